@@ -10,6 +10,7 @@ namespace {
 alignas(16) const std::uint8_t kImage[] = {
 ${bytes}};
 }  // namespace
+static_assert(sizeof kImage == kEmbeddedFirmwareSize);
 
 std::span<const std::uint8_t> embeddedFirmware() { return {kImage, sizeof kImage}; }
 ")
