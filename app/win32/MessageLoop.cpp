@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "app/win32/MessageWindow.h"
 #include "app/win32/Win32Text.h"
 
 namespace {
@@ -35,24 +36,10 @@ struct MessageLoop::State {
 };
 
 MessageLoop::MessageLoop() : state_(std::make_unique<State>()) {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &State::procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kTaskClass;
-    return RegisterClassExW(&windowClass) != 0;
-  }();
-  (void)registered;
-  state_->window = CreateWindowExW(0, kTaskClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
-  SetWindowLongPtrW(state_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
+  state_->window = createMessageWindow(kTaskClass, &State::procedure, state_.get());
 }
 
-MessageLoop::~MessageLoop() noexcept {
-  SetWindowLongPtrW(state_->window, GWLP_USERDATA, 0);
-  DestroyWindow(state_->window);  // tasks that never ran go with it
-}
+MessageLoop::~MessageLoop() noexcept { destroyMessageWindow(state_->window); }  // unrun tasks go with it
 
 void MessageLoop::run() {
   MSG message{};

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "app/win32/MessageWindow.h"
+
 namespace {
 
 const wchar_t* const kWakeClass = L"TarvenmolixUpdateWake";
@@ -19,24 +21,8 @@ constexpr UINT_PTR kPacer = 1;
 struct UiThreadBridge::Waker {
   using Clock = std::chrono::steady_clock;
 
-  Waker() {
-    static const bool registered = [] {
-      WNDCLASSEXW windowClass{};
-      windowClass.cbSize = sizeof windowClass;
-      windowClass.lpfnWndProc = &Waker::procedure;
-      windowClass.hInstance = GetModuleHandleW(nullptr);
-      windowClass.lpszClassName = kWakeClass;
-      return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-    window = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~Waker() noexcept {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);  // drops a wake message that may still be posted to it
-  }
+  Waker() : window(createMessageWindow(kWakeClass, &Waker::procedure, this)) {}
+  ~Waker() noexcept { destroyMessageWindow(window); }  // drops a wake message still posted to it
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<Waker*>(GetWindowLongPtrW(window, GWLP_USERDATA));
