@@ -12,7 +12,7 @@
 
 #include <QApplication>
 
-#include "app/WindowLook.h"
+#include "app/qt/QtLook.h"
 #include "bench/BenchOptions.h"
 #include "bench/FloorWriter.h"
 #include "bench/MachineInfo.h"
