@@ -35,6 +35,8 @@ class TData {
   std::string toStr() const;
   double toReal() const;
   StreamRef toStream() const;
+  // The string itself, without a copy, when the value is a string; nullptr for every other kind.
+  const std::string* heldStr() const { return std::get_if<std::string>(&value_); }
 
   // The chained second value; elements that take one value ignore it.
   const TData* next() const { return next_.get(); }
