@@ -67,8 +67,9 @@ class SerialBackend {
   PortError applyTimeLimits(const SerialLineSettings& settings);
   PortError applyWatchedConditions(const SerialLineSettings& settings);
 
-  // Writes all bytes or stops at the deadline, whichever comes first.
-  WriteResult write(std::string_view bytes, SteadyTime deadline);
+  // Writes all bytes, or those that went out before `timeLimit` had passed since the write first
+  // had to wait for room on the line. A write that never waits reads no clock.
+  WriteResult write(std::string_view bytes, std::chrono::milliseconds timeLimit);
   // Sleeps until input is queued, the line is gone, or interruptWait is called.
   WaitResult waitForInput();
   // Wakes waitForInput (now or, if it is not waiting yet, its next call).
