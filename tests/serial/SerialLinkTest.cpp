@@ -161,11 +161,11 @@ TEST_F(SerialLinkTest, KeepsItsOwnLockFileWhileOpenAndLetsGoAtClose) {
   int owner = 0;
   ASSERT_TRUE(file >> owner) << lockFile;
   EXPECT_EQ(owner, ::getpid());
-  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()), PortError::Busy);
+  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()).error, PortError::Busy);
 
   com_.reset();  // destruction closes a port still open
   EXPECT_NE(::access(lockFile.c_str(), F_OK), 0);
-  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()), PortError::None);
+  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()).error, PortError::None);
 }
 
 enum class Holder { ChildProcessLock, OtherDescriptorLock, LiveLockFile, StaleLockFile };
