@@ -104,7 +104,9 @@ TEST(PermissionTest, APortTheUserMayNotOpenIsListedAndItsPickSaysWhy) {
 // error view, then a reply that matches as final starts the hold while the window takes input.
 TEST(LateHoldTest, OkDuringTheHoldEndsItAndNoSuccessViewFollows) {
   DeviceSettings device;
-  device.wrongChecksumAtPage = 0;
+  // Page 2, not page 0: a rejection that comes while the click's own handling still runs would be
+  // followed by that handling disabling the window.
+  device.wrongChecksumAtPage = 2;
   ProgramRig rig({device}, {.successHold = std::chrono::microseconds(60'000'000), .silenceInterval = std::chrono::hours(1)});
   bool heldWhenOkPressed = false;
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
@@ -113,8 +115,8 @@ TEST(LateHoldTest, OkDuringTheHoldEndsItAndNoSuccessViewFollows) {
     user::pressWrite(unit);
     ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
 
-    // The right checksum after page 0 with "FZ": accepted as final; "PUSK" goes out, the hold begins.
-    ASSERT_TRUE(rig.device(0).waitForImageBytes(256, kSoon));
+    // The right checksum after page 2 with "FZ": accepted as final; "PUSK" goes out, the hold begins.
+    ASSERT_TRUE(rig.device(0).waitForImageBytes(3 * 256, kSoon));
     const std::uint16_t crc = rig.device(0).report().checksum;
     const char finalAck[] = {static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF), 'F', 'Z'};
     ASSERT_EQ(::write(rig.deviceEnd(0), finalAck, sizeof finalAck), static_cast<ssize_t>(sizeof finalAck));
@@ -129,7 +131,7 @@ TEST(LateHoldTest, OkDuringTheHoldEndsItAndNoSuccessViewFollows) {
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(heldWhenOkPressed);
-  EXPECT_TRUE(rig.device(0).report().received.size() >= 256 + 4);
+  EXPECT_TRUE(rig.device(0).report().received.size() >= 3 * 256 + 4);
 }
 
 }  // namespace
