@@ -121,6 +121,9 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   doneSwitch_ = &elements_.create<THISwitch>("doneSwitch");
   errorCheck_ = &elements_.create<THIIf_else>("errorCheck", TData(0));
   successDelay_ = &elements_.create<THISleep>("successDelay", options_.successHold);
+  // The window's close first ends a success hold under way on the receive thread, then closes the
+  // port, whose close waits for that thread.
+  windowClosedFan_ = &elements_.create<THIHub>("windowClosedFan", 2);
 
   makeLinks();
   // The two units are complete once created: their insides (the identification unit's, then the
@@ -132,6 +135,7 @@ TClassSimpleForm_24C8870::~TClassSimpleForm_24C8870() noexcept {
   // The receive thread and the timer thread reach elements that are released before the serial
   // port element and the upload unit; both threads end first. (The port is normally closed already,
   // from onClose.)
+  successDelay_->doStop(TData());
   serialPort_->doClosePort(TData());
   uploadUnit_->endSilenceTimer();
   elements_.destroyAll();

@@ -70,6 +70,7 @@ class TClassSimpleForm_24C8870 {
   TClassMultiElementEx_25386E0& identificationUnit() const { return *identificationUnit_; }
   TClassMultiElementEx_2538BB0& uploadUnit() const { return *uploadUnit_; }
   THIComAsync& serialPort() const { return *serialPort_; }
+  THISleep& successDelay() const { return *successDelay_; }
 
   const ElementOwners& elements() const { return elements_; }
 
@@ -121,4 +122,5 @@ class TClassSimpleForm_24C8870 {
   THISwitch* doneSwitch_ = nullptr;
   THIIf_else* errorCheck_ = nullptr;
   THISleep* successDelay_ = nullptr;
+  THIHub* windowClosedFan_ = nullptr;
 };

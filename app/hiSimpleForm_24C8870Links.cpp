@@ -34,7 +34,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
   // Source event                                    target work point
   const std::pair<Event*, WorkPoint> links[] = {
       {&window.onCreate,                             to(port, &THIComAsync::doListPorts)},
-      {&window.onClose,                              to(*closePortMerge_, &THIHub::doEvent)},
+      {&window.onClose,                              to(*windowClosedFan_, &THIHub::doEvent)},
       {&port.onPortListed,                           to(*portList_, &THIComboBox::doAdd)},
       {&portList_->onSelect,                         to(*portChosenFan_, &THIHub::doEvent)},
       {&identification.event(onOpenPort),            to(port, &THIComAsync::doOpenPort)},
@@ -97,6 +97,8 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&errorViewFan_->output(0),                    to(*errorHint_, &THIControl::doVisible)},
       {&errorViewFan_->output(1),                    to(*errorTitle_, &THIControl::doVisible)},
       {&errorViewFan_->output(2),                    to(*errorPicture_, &THIControl::doVisible)},
+      {&windowClosedFan_->output(0),                 to(*successDelay_, &THISleep::doStop)},
+      {&windowClosedFan_->output(1),                 to(*closePortMerge_, &THIHub::doEvent)},
   };
 
   // Reader                                          data point read

@@ -1,10 +1,28 @@
 #include "THISleep.h"
 
-#include <thread>
-
 void THISleep::doSleep(const TData& value) {
-  const auto until = std::chrono::steady_clock::now() + delay_;
-  // sleep_until may wake early on some clocks; "more than the delay" is checked, not assumed.
-  while (std::chrono::steady_clock::now() <= until) std::this_thread::sleep_until(until + std::chrono::microseconds(1));
+  {
+    std::unique_lock lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + delay_;
+    ++holds_;
+    // wait_until may return early on some clocks; "more than the delay" is checked, not assumed.
+    while (!stopRequested_ && std::chrono::steady_clock::now() <= until)
+      stopped_.wait_until(lock, until + std::chrono::microseconds(1));
+    --holds_;
+    if (stopRequested_) return;
+  }
   onSleep.fire(value);
+}
+
+void THISleep::doStop(const TData&) {
+  {
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+  }
+  stopped_.notify_all();
+}
+
+bool THISleep::holding() const {
+  std::lock_guard lock(mutex_);
+  return holds_ > 0;
 }

@@ -59,10 +59,19 @@ DataPoint TClassMultiElementEx_25386E0::data(int index) {
 }
 
 void TClassMultiElementEx_25386E0::doIdentify(const TData& openResult) {
-  if (isFailedOpen(openResult))
-    reportNotFound(TData());
-  else
+  if (!isFailedOpen(openResult)) {
     onSend.fire(TData(texts().request));
+    return;
+  }
+  // A failed open may say why (a port the user may not open): that text stands in for the
+  // not-found text.
+  const TData* reason = openResult.next();
+  if (reason && reason->isStr() && !reason->toStr().empty()) {
+    onNotFound.fire(TData());
+    onStatus.fire(TData(reason->toStr()));
+    return;
+  }
+  reportNotFound(TData());
 }
 
 void TClassMultiElementEx_25386E0::doSelectPort(const TData& port) { onOpenPort.fire(port); }

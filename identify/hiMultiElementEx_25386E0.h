@@ -22,7 +22,8 @@ class TClassMultiElementEx_25386E0 {
   Event& event(int index);    // 0 onSend, 1 onStatus, 2 onOpenPort, 3 onNotFound, 4 onFound
   DataPoint data(int index);  // 0 Identified
 
-  // The open result: 0 (integer or the text "0") means the port did not open.
+  // The open result: 0 (integer or the text "0") means the port did not open; a text chained
+  // behind the 0 says why, and is shown in place of the not-found text.
   void doIdentify(const TData& openResult);
   void doSelectPort(const TData& port);
   void doReply(const TData& received);

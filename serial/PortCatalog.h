@@ -1,44 +1,77 @@
 #pragma once
-// The machine's serial ports as COM names. On Linux: the entries of the sysfs tty class that have
-// a `device` entry (hardware-backed; pseudo terminals have none), ttyUSB* first, then ttyACM*,
-// then the rest, each group in natural order (name, then number); a ttyS* slot without a known
-// UART is skipped; the i-th entry that passes the trial open is COM<i> (1..255), its device
-// <devRoot>/<entry>. The table is built once, at the first listing or lookup, and every later
-// listing and open in the run uses it.
+// The machine's serial ports as COM names, and what the serial port element needs to know of each.
+// On Linux: the entries of the sysfs tty class that have a `device` entry (hardware-backed; pseudo
+// terminals have none), ttyUSB* first, then ttyACM*, then the rest, each group in natural order
+// (name, then number); a ttyS* slot without a known UART is skipped; the i-th entry that passes the
+// trial open, or that exists but may not be opened for lack of permission (so that the user can be
+// told why), is COM<i> (1..255), its device <devRoot>/<entry>. The table is built once, at the
+// first listing or lookup, and every later listing and open in the run uses it.
 // Thread: built and read on the user-interface thread (building is guarded, so any thread may ask).
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "serial/SerialBackend.h"
+
 struct CatalogPort {
   std::string name;        // "COM3"
   std::string devicePath;  // "/dev/ttyUSB2"
+  std::string entry;       // "ttyUSB2"
+  // A USB serial bridge (FTDI, CH340, CP210x, PL2303, ...): received bytes come in USB packets cut
+  // by the bridge's latency timer, so one reply of the device may arrive in pieces.
+  bool usbBridge = false;
 };
 
 class PortCatalog {
  public:
   static constexpr std::size_t kMostPorts = 255;
+  // Added to a bridge's latency for the host's USB scheduling.
+  static constexpr std::chrono::microseconds kUsbSchedulingMargin{750};
+  // The latency assumed for a bridge that does not tell its own (CH340, CP210x, PL2303).
+  static constexpr std::chrono::milliseconds kUnknownBridgeLatency{2};
 
   explicit PortCatalog(std::string sysfsRoot = "/sys/class/tty", std::string devRoot = "/dev",
                        std::vector<std::string> lockDirectories = {"/run/lock", "/var/lock"});
 
   const std::vector<CatalogPort>& ports();
-  // The device of a listed name, the whole name compared without regard to ASCII letter case.
+  // The listed port of a name, the whole name compared without regard to ASCII letter case.
+  std::optional<CatalogPort> portFor(std::string_view portName);
   std::optional<std::string> devicePathFor(std::string_view portName);
   // Where UUCP lock files are looked for and written.
   const std::vector<std::string>& lockDirectories() const { return lockDirectories_; }
   bool built() const;
 
+  // Opens a device of the table, with the same checks as the listing's trial open.
+  std::unique_ptr<SerialBackend> open(const std::string& devicePath, PortOutcome& outcome) const;
+  // How long the receive thread keeps gathering after a piece of input on this port: zero for
+  // ports that deliver a device's burst whole (UARTs, ACM devices, pseudo terminals); for a USB
+  // bridge its latency timer (read now, so after the open's low-latency request) or, where it
+  // tells none, kUnknownBridgeLatency, plus kUsbSchedulingMargin.
+  std::chrono::microseconds gatherGapFor(const CatalogPort& port) const;
+
+  // The status-line sentence for a port the user may not open, naming the device and what grants
+  // access (Windows-1251 text).
+  static std::string accessDeniedText(const std::string& devicePath);
+
+  // Tests: the device answers every open as a device the user has no permission for would (a
+  // permission that root, who ignores file modes, cannot be denied otherwise). Before the listing.
+  void denyAccessTo(const std::string& devicePath);
+
  private:
   void build();
+  PortOutcome tryOpen(const std::string& devicePath) const;
 
   std::string sysfsRoot_;
   std::string devRoot_;
   std::vector<std::string> lockDirectories_;
+  std::set<std::string> accessDenied_;
   std::once_flag builtOnce_;
   mutable std::mutex builtMutex_;
   bool built_ = false;

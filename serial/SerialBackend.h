@@ -29,7 +29,39 @@ enum class PortError {
   Failed,           // anything else
 };
 
-enum class WaitResult { InputReady, Stopped, LineGone };
+// A port operation's result with the system's own words for it, kept as a value up to the one
+// place that tells the user or writes standard error.
+struct PortOutcome {
+  PortError error = PortError::None;
+  // After a failure: the system's reason (its error message) or what did not hold. After a
+  // success: empty, or a note when the result was reached another way than asked.
+  std::string detail;
+
+  bool failed() const { return error != PortError::None; }
+  friend bool operator==(const PortOutcome& outcome, PortError error) { return outcome.error == error; }
+};
+
+// InputReady: bytes are queued. LineGone: the line hung up or failed; bytes may still be queued,
+// and are worth reading before the loop ends. Quiet: the time limit passed without input.
+enum class WaitResult { InputReady, Stopped, LineGone, Quiet };
+
+// What the receive loop needs of an open port, so that the loop can also be driven over a line
+// that a test scripts.
+class ReceivingLine {
+ public:
+  static constexpr std::chrono::microseconds kNoLimit = std::chrono::microseconds::max();
+
+  // Sleeps until input is queued, the line is gone, the limit has passed, or the wait is
+  // interrupted (Stopped).
+  virtual WaitResult waitForInput(std::chrono::microseconds limit = kNoLimit) = 0;
+  // Bytes in the input queue; nothing when the query fails (the line has gone away).
+  virtual std::optional<std::size_t> queuedCount() = 0;
+  // Returns at once with up to maxBytes of what is queued (possibly nothing); nullopt on failure.
+  virtual std::optional<std::string> read(std::size_t maxBytes) = 0;
+
+ protected:
+  ~ReceivingLine() = default;
+};
 
 struct WriteResult {
   std::size_t written = 0;
@@ -38,16 +70,16 @@ struct WriteResult {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-class SerialBackend {
+class SerialBackend final : public ReceivingLine {
  public:
   // Opens the device for reading and writing, exclusively: another holder of the port (advisory
   // lock, exclusive mode, a live UUCP lock file in one of lockDirectories) makes the open fail.
   // While open, the port's own lock file is kept in the first of those directories that takes it.
   static std::unique_ptr<SerialBackend> open(const std::string& devicePath,
                                              const std::vector<std::string>& lockDirectories,
-                                             PortError& error);
+                                             PortOutcome& outcome);
   // The same open and the same checks, the port let go again at once: None when it would open.
-  static PortError tryOpen(const std::string& devicePath, const std::vector<std::string>& lockDirectories);
+  static PortOutcome tryOpen(const std::string& devicePath, const std::vector<std::string>& lockDirectories);
   // True when the device is a UART slot the driver knows no chip for (not a real port).
   static bool reportsUnknownUart(const std::string& devicePath);
   // Best effort: raises the calling thread's scheduling priority one step; refusal is ignored.
@@ -58,24 +90,24 @@ class SerialBackend {
   SerialBackend& operator=(const SerialBackend&) = delete;
 
   // Drops whatever both driver queues hold.
-  PortError discardQueues() noexcept;
+  PortOutcome discardQueues();
   // Best effort; a refusal is ignored.
   void requestQueueSizes(std::size_t receive, std::size_t send) noexcept;
   // Speed, framing, byte handling, flow control and modem lines, laid over the present settings
-  // and read back; a setting that did not stick (the speed above all) is SettingsRefused.
-  PortError applyLineParameters(const SerialLineSettings& settings);
-  PortError applyTimeLimits(const SerialLineSettings& settings);
-  PortError applyWatchedConditions(const SerialLineSettings& settings);
+  // and read back; a setting that did not stick is SettingsRefused. The speed read back counts as
+  // held within the tolerance of a UART (see LineSpeed.h); a driver that refuses the exact rate
+  // outright gets one try at the nearest standard rate, told in the outcome's note.
+  PortOutcome applyLineParameters(const SerialLineSettings& settings);
+  PortOutcome applyTimeLimits(const SerialLineSettings& settings);
+  PortOutcome applyWatchedConditions(const SerialLineSettings& settings);
 
   // Writes all bytes or stops at the deadline, whichever comes first.
   WriteResult write(std::string_view bytes, SteadyTime deadline);
-  // Sleeps until input is queued, the line is gone, or interruptWait is called.
-  WaitResult waitForInput();
+  WaitResult waitForInput(std::chrono::microseconds limit = kNoLimit) override;
   // Wakes waitForInput (now or, if it is not waiting yet, its next call).
   void interruptWait() noexcept;
-  std::optional<std::size_t> queuedCount(PortError* error = nullptr);
-  // Returns at once with up to maxBytes of what is queued (possibly nothing); nullopt on failure.
-  std::optional<std::string> read(std::size_t maxBytes);
+  std::optional<std::size_t> queuedCount() override;
+  std::optional<std::string> read(std::size_t maxBytes) override;
   // Aborts and discards whatever is queued, lets go of every lock and closes the device.
   void close() noexcept;
   bool isOpen() const noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
 #include "serial/LineSettings.h"
@@ -12,6 +13,12 @@ namespace {
 constexpr std::size_t kLargestRead = 64 * 1024;
 // The element whose receive loop runs on this thread, if any.
 thread_local const THIComAsync* receiveLoopOnThisThread = nullptr;
+
+// The one place where the serial link speaks to a technician who started the tool from a terminal.
+void tellOnStandardError(const std::string& line) {
+  std::fprintf(stderr, "tarvenmolix-bootloader: %s\n", line.c_str());
+  std::fflush(stderr);
+}
 }  // namespace
 
 THIComAsync::THIComAsync(std::shared_ptr<PortCatalog> catalog) : catalog_(std::move(catalog)) {
@@ -32,38 +39,52 @@ void THIComAsync::doOpenPort(const TData&) {
     onOpenResult.fire(TData(0));
     return;
   }
-  const auto devicePath = catalog_->devicePathFor(portName_);
-  PortError error = PortError::NotFound;
-  if (devicePath) port_ = SerialBackend::open(*devicePath, catalog_->lockDirectories(), error);
+  const std::optional<CatalogPort> listed = catalog_->portFor(portName_);
+  if (!listed) {
+    failOpen(portName_, {PortError::NotFound, "no such port in the list"});
+    return;
+  }
+  PortOutcome outcome;
+  port_ = catalog_->open(listed->devicePath, outcome);
   if (!port_) {
-    onOpenResult.fire(TData(0));
+    failOpen(listed->devicePath, outcome);
     return;
   }
   open_.store(true);
 
-  bool configured = port_->discardQueues() == PortError::None;
-  if (configured) {
+  outcome = port_->discardQueues();
+  if (!outcome.failed()) {
     port_->requestQueueSizes(LineSettings.receiveQueueSize, LineSettings.sendQueueSize);
-    configured = port_->applyLineParameters(LineSettings) == PortError::None &&
-                 port_->applyTimeLimits(LineSettings) == PortError::None &&
-                 port_->applyWatchedConditions(LineSettings) == PortError::None;
+    outcome = port_->applyLineParameters(LineSettings);
+    if (!outcome.failed() && !outcome.detail.empty()) tellOnStandardError(listed->devicePath + ": " + outcome.detail);
   }
-  if (configured) {
+  if (!outcome.failed()) outcome = port_->applyTimeLimits(LineSettings);
+  if (!outcome.failed()) outcome = port_->applyWatchedConditions(LineSettings);
+  if (!outcome.failed()) {
+    // Learnt after the line parameters: they ask a bridge for its lowest latency.
+    gatherGap_ = catalog_->gatherGapFor(*listed);
     try {
       receiving_.store(true);
       endAfterDelivery_.store(false);
       receiveThread_ = std::jthread([this](std::stop_token stop) { receiveLoop(stop); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& failure) {
       receiving_.store(false);
-      configured = false;
+      outcome = {PortError::Failed, std::string("cannot start the receive thread: ") + failure.what()};
     }
   }
-  if (!configured) {
+  if (outcome.failed()) {
     closePort();
-    onOpenResult.fire(TData(0));
+    failOpen(listed->devicePath, outcome);
     return;
   }
   onOpenResult.fire(TData(number));
+}
+
+void THIComAsync::failOpen(const std::string& devicePath, const PortOutcome& outcome) {
+  tellOnStandardError("cannot open " + devicePath + ": " + outcome.detail);
+  TData result(0);
+  if (outcome.error == PortError::AccessDenied) result.chain(TData(PortCatalog::accessDeniedText(devicePath)));
+  onOpenResult.fire(result);
 }
 
 void THIComAsync::doClosePort(const TData&) { closePort(); }
@@ -100,29 +121,32 @@ void THIComAsync::doSend(const TData& value) {
 }
 
 void THIComAsync::doReadQueued(const TData& value) {
-  if (!open_.load()) return;
+  // Only the receive thread has the chunk's bytes to hand out.
+  if (!open_.load() || receiveLoopOnThisThread != this || !incoming_) return;
   readInDelivery_.store(true);
   const std::int32_t wanted = value.toInt();
   const std::size_t count = wanted > 0 ? std::min(static_cast<std::size_t>(wanted), kLargestRead) : 0;
-  const auto chunk = port_->read(count);
+  const auto chunk = incoming_->take(count);
   onReceived.fire(TData(chunk.value_or(std::string())));
 }
 
 void THIComAsync::receiveLoop(const std::stop_token& stop) {
   receiveLoopOnThisThread = this;
   SerialBackend::raiseCurrentThreadPriority();
+  IncomingChunks incoming(*port_, gatherGap_, kLargestRead);
+  incoming_ = &incoming;
   while (!stop.stop_requested() && !endAfterDelivery_.load()) {
-    if (port_->waitForInput() != WaitResult::InputReady) break;
-    if (stop.stop_requested()) break;
-    // The query fails only when the line has gone away; waiting again would return at once, for
-    // ever, so the loop ends here and the port stays logically open until doClosePort.
-    const auto queued = port_->queuedCount();
-    if (!queued) break;
+    // Nothing more once the line has gone away (after its last queued bytes were delivered): the
+    // loop ends here and the port stays logically open until doClosePort.
+    const std::optional<std::size_t> ready = incoming.next();
+    if (!ready || stop.stop_requested()) break;
     readInDelivery_.store(false);
-    onQueued.fire(TData(static_cast<std::int32_t>(std::min(*queued, kLargestRead))));
+    onQueued.fire(TData(static_cast<std::int32_t>(*ready)));
     // Nobody took the bytes (dispatch off, or onQueued not linked): they reach nobody, and are
     // dropped so that the next wait sleeps instead of returning at once.
-    if (!readInDelivery_.load() && *queued > 0) port_->read(std::min(*queued, kLargestRead));
+    if (!readInDelivery_.load() && *ready > 0) incoming.dropUntaken(*ready);
+    if (incoming.lineGone()) break;
   }
+  incoming_ = nullptr;
   receiving_.store(false);
 }

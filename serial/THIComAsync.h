@@ -4,6 +4,8 @@
 // Threads: doListPorts, doOpenPort, doClosePort and destruction on the user-interface thread;
 // doSend on any thread (the UI thread and the receive thread); the receive thread raises onQueued,
 // runs doReadQueued and raises onReceived with everything behind it.
+// A failed open writes one line to standard error with the device and the system's reason; a port
+// the user may not open reports 0 with the sentence that says why chained behind it.
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "elements/Points.h"
+#include "serial/IncomingChunks.h"
 #include "serial/PortCatalog.h"
 #include "serial/SerialBackend.h"
 
@@ -31,7 +34,9 @@ class THIComAsync {
   void doReadQueued(const TData& value);
 
   Event onPortListed;  // text: one port name
-  Event onOpenResult;  // integer: the port number, or 0 after any failure
+  // integer: the port number, or 0 after any failure; a 0 for lack of permission carries the text
+  // that tells the user so as its chained second value
+  Event onOpenResult;
   Event onQueued;      // integer: bytes waiting in the input queue (receive thread)
   Event onReceived;    // text: one chunk (receive thread)
   Event onSent;        // integer: bytes written (the caller's thread)
@@ -44,8 +49,11 @@ class THIComAsync {
   bool receiving() const { return receiving_.load(); }
   // The name taken at the last open (UI thread).
   const std::string& currentPortName() const { return portName_; }
+  // How long the receive thread of the open port gathers pieces into one chunk (UI thread).
+  std::chrono::microseconds gatherGap() const { return gatherGap_; }
 
  private:
+  void failOpen(const std::string& devicePath, const PortOutcome& outcome);
   void closePort() noexcept;
   void receiveLoop(const std::stop_token& stop);
 
@@ -57,5 +65,8 @@ class THIComAsync {
   std::atomic<bool> endAfterDelivery_{false};
   // Set and reset on the UI thread only while no receive thread runs; read by both.
   std::unique_ptr<SerialBackend> port_;
+  std::chrono::microseconds gatherGap_{0};
+  // The receive thread's own, while it runs; doReadQueued takes the chunk's bytes from it.
+  IncomingChunks* incoming_ = nullptr;
   std::jthread receiveThread_;
 };

@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <tuple>
 
 #include "PortCatalog.h"
+#include "elements/Cp1251.h"
 #include "PortName.h"
 #include "SerialBackend.h"
 
@@ -32,6 +36,30 @@ bool listingOrder(const TtyEntry& a, const TtyEntry& b) {
 
 bool isSerialSlot(const std::string& name) { return describe(name).prefix == "ttyS"; }
 
+// The last part of what a sysfs link points at ("ftdi_sio" for .../drivers/ftdi_sio), or "".
+std::string linkedName(const std::filesystem::path& link) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(link, error);
+  return error ? std::string() : target.filename().string();
+}
+
+// Drivers of USB serial bridges, besides anything on the usb-serial bus.
+constexpr std::array kBridgeDrivers = {"ftdi_sio", "ch341-uart", "ch341", "cp210x", "pl2303"};
+
+bool isUsbBridge(const std::filesystem::path& device) {
+  if (linkedName(device / "subsystem") == "usb-serial") return true;
+  const std::string driver = linkedName(device / "driver");
+  return std::find(kBridgeDrivers.begin(), kBridgeDrivers.end(), driver) != kBridgeDrivers.end();
+}
+
+// An FTDI port's latency timer in milliseconds, where the driver exposes it.
+std::optional<std::chrono::milliseconds> latencyTimerOf(const std::filesystem::path& device) {
+  std::ifstream file(device / "latency_timer");
+  int milliseconds = -1;
+  if (!(file >> milliseconds) || milliseconds < 0 || milliseconds > 255) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace
 
 PortCatalog::PortCatalog(std::string sysfsRoot, std::string devRoot, std::vector<std::string> lockDirectories)
@@ -42,10 +70,40 @@ const std::vector<CatalogPort>& PortCatalog::ports() {
   return ports_;
 }
 
-std::optional<std::string> PortCatalog::devicePathFor(std::string_view portName) {
+std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
   for (const CatalogPort& port : ports())
-    if (sameNameIgnoringCase(port.name, portName)) return port.devicePath;
+    if (sameNameIgnoringCase(port.name, portName)) return port;
   return std::nullopt;
+}
+
+std::optional<std::string> PortCatalog::devicePathFor(std::string_view portName) {
+  if (auto port = portFor(portName)) return port->devicePath;
+  return std::nullopt;
+}
+
+std::string PortCatalog::accessDeniedText(const std::string& devicePath) {
+  return cp1251FromUtf8("Нет доступа к ") + devicePath + cp1251FromUtf8(": нужна группа dialout.");
+}
+
+void PortCatalog::denyAccessTo(const std::string& devicePath) { accessDenied_.insert(devicePath); }
+
+PortOutcome PortCatalog::tryOpen(const std::string& devicePath) const {
+  if (accessDenied_.count(devicePath)) return {PortError::AccessDenied, std::system_category().message(EACCES)};
+  return SerialBackend::tryOpen(devicePath, lockDirectories_);
+}
+
+std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, PortOutcome& outcome) const {
+  if (accessDenied_.count(devicePath)) {
+    outcome = {PortError::AccessDenied, std::system_category().message(EACCES)};
+    return nullptr;
+  }
+  return SerialBackend::open(devicePath, lockDirectories_, outcome);
+}
+
+std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
+  if (!port.usbBridge) return std::chrono::microseconds::zero();
+  const std::filesystem::path device = std::filesystem::path(sysfsRoot_) / port.entry / "device";
+  return latencyTimerOf(device).value_or(kUnknownBridgeLatency) + kUsbSchedulingMargin;
 }
 
 bool PortCatalog::built() const {
@@ -67,8 +125,11 @@ void PortCatalog::build() {
     if (ports_.size() == kMostPorts) break;
     const std::string devicePath = (fs::path(devRoot_) / entry.name).string();
     if (isSerialSlot(entry.name) && SerialBackend::reportsUnknownUart(devicePath)) continue;
-    if (SerialBackend::tryOpen(devicePath, lockDirectories_) != PortError::None) continue;
-    ports_.push_back({"COM" + std::to_string(ports_.size() + 1), devicePath});
+    // A port the user may not open is listed all the same: picking it says why it does not open.
+    const PortError trial = tryOpen(devicePath).error;
+    if (trial != PortError::None && trial != PortError::AccessDenied) continue;
+    ports_.push_back({"COM" + std::to_string(ports_.size() + 1), devicePath, entry.name,
+                      isUsbBridge(fs::path(sysfsRoot_) / entry.name / "device")});
   }
   std::lock_guard lock(builtMutex_);
   built_ = true;

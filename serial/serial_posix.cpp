@@ -11,14 +11,18 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <string>
+#include <system_error>
 
 #include "SerialBackend.h"
+#include "TermiosSpeed.h"
 #include "UucpLockFile.h"
 
 namespace {
@@ -46,6 +50,14 @@ PortError errorFromOs(int code) {
 }
 
 PortError lastError() { return errorFromOs(errno); }
+
+// The failure of the last system call, with the system's own message for it.
+PortOutcome lastFailure() {
+  const int code = errno;
+  return {errorFromOs(code), std::system_category().message(code)};
+}
+
+PortOutcome refused(std::string what) { return {PortError::SettingsRefused, std::move(what)}; }
 
 // A descriptor that closes itself; -1 means none. close is never retried: on Linux the
 // descriptor is gone even when close reports EINTR.
@@ -124,26 +136,26 @@ constexpr int kOpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 // Opens the device and takes the advisory lock; checks that it is a terminal and that no live lock
 // file names it. The same checks serve the trial open and the real one.
 FileDescriptor openChecked(const std::string& devicePath, const std::vector<std::string>& lockDirectories,
-                           PortError& error) {
+                           PortOutcome& outcome) {
   FileDescriptor fd(::open(devicePath.c_str(), kOpenFlags));
   if (!fd.valid()) {
-    error = lastError();
+    outcome = lastFailure();
     return {};
   }
   termios2 present{};
   if (::ioctl(fd.get(), TCGETS2, &present) != 0) {
-    error = PortError::NotATerminal;
+    outcome = {PortError::NotATerminal, "not a terminal: " + lastFailure().detail};
     return {};
   }
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? PortError::Busy : lastError();
+    outcome = errno == EWOULDBLOCK ? PortOutcome{PortError::Busy, "locked by another program"} : lastFailure();
     return {};
   }
   if (heldByLiveLockFile(lockDirectories, devicePath)) {
-    error = PortError::Busy;
+    outcome = {PortError::Busy, "another program's lock file names it"};
     return {};
   }
-  error = PortError::None;
+  outcome = {};
   return fd;
 }
 
@@ -158,14 +170,14 @@ void requestLowLatency(int fd) {
 
 // Sets or clears DTR and RTS; a device without modem lines (a pseudo terminal) refuses that,
 // which is not an error.
-PortError setModemLines(int fd, bool dtr, bool rts) {
+PortOutcome setModemLines(int fd, bool dtr, bool rts) {
   int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
   int lower = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
   for (auto [request, bits] : {std::pair{TIOCMBIC, lower}, std::pair{TIOCMBIS, raise}}) {
     if (bits == 0) continue;
-    if (::ioctl(fd, request, &bits) != 0 && errno != ENOTTY && errno != EINVAL) return lastError();
+    if (::ioctl(fd, request, &bits) != 0 && errno != ENOTTY && errno != EINVAL) return lastFailure();
   }
-  return PortError::None;
+  return {};
 }
 
 tcflag_t characterSizeFlag(std::uint8_t dataBits) {
@@ -208,23 +220,43 @@ void layOver(termios2& t, const SerialLineSettings& s) {
   }
 }
 
-// What must have stuck after the line parameters were applied.
+ReadBackSpeed speedOf(const termios2& t) { return {t.c_cflag, t.c_ispeed, t.c_ospeed}; }
+
+// What must have stuck after the line parameters were applied, the speed within the tolerance of a
+// UART (drivers report the rate they really programmed).
 bool lineParametersHeld(const termios2& t, const SerialLineSettings& s) {
   const bool parityOn = (t.c_cflag & PARENB) != 0;
-  return (t.c_cflag & CBAUD) == BOTHER && t.c_ospeed == s.baudRate && t.c_ispeed == s.baudRate &&
-         (t.c_cflag & CSIZE) == characterSizeFlag(s.dataBits) &&
+  return speedHeld(speedOf(t), s.baudRate) && (t.c_cflag & CSIZE) == characterSizeFlag(s.dataBits) &&
          ((t.c_cflag & CSTOPB) != 0) == (s.stopBits != StopBits::One) &&
          parityOn == (s.parity != Parity::None) && ((t.c_cflag & CRTSCTS) != 0) == s.ctsOutputFlow &&
          ((t.c_iflag & IXON) != 0) == s.xonXoffOutput && ((t.c_iflag & IXOFF) != 0) == s.xonXoffInput &&
          (!s.rawBytes || ((t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_oflag & OPOST) == 0));
 }
 
-PortError applyAndReadBack(int fd, const termios2& wanted, termios2& held) {
-  if (::ioctl(fd, TCSETS2, &wanted) != 0) return lastError() == PortError::NotATerminal
-                                                    ? PortError::NotATerminal
-                                                    : PortError::SettingsRefused;
-  if (::ioctl(fd, TCGETS2, &held) != 0) return lastError();
-  return PortError::None;
+// What the driver kept, for the standard-error line of a refused open.
+std::string describeHeld(const termios2& t, const SerialLineSettings& s) {
+  const ReadBackSpeed speed = speedOf(t);
+  if (!speedHeld(speed, s.baudRate))
+    return "the driver kept " + std::to_string(outputRateOf(speed)) + " bit/s out, " +
+           std::to_string(inputRateOf(speed)) + " bit/s in, for " + std::to_string(s.baudRate);
+  return "the driver did not keep the framing or byte handling";
+}
+
+PortOutcome applyAndReadBack(int fd, const termios2& wanted, termios2& held) {
+  // EINVAL (a setting the driver does not take) is SettingsRefused; other errors keep their kind.
+  if (::ioctl(fd, TCSETS2, &wanted) != 0) return lastFailure();
+  if (::ioctl(fd, TCGETS2, &held) != 0) return lastFailure();
+  return {};
+}
+
+// The same settings at the standard rate nearest to the one asked for.
+termios2 atNearestStandardRate(termios2 t, std::uint32_t rate) {
+  const StandardRate standard = nearestStandardRate(rate);
+  t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+  t.c_cflag |= standard.code;  // the input rate follows the output rate
+  t.c_ispeed = standard.rate;
+  t.c_ospeed = standard.rate;
+  return t;
 }
 
 }  // namespace
@@ -243,26 +275,29 @@ SerialBackend::~SerialBackend() noexcept { close(); }
 
 std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath,
                                                    const std::vector<std::string>& lockDirectories,
-                                                   PortError& error) {
+                                                   PortOutcome& outcome) {
   auto impl = std::make_unique<Impl>();
   impl->devicePath = devicePath;
-  impl->port = openChecked(devicePath, lockDirectories, error);
+  impl->port = openChecked(devicePath, lockDirectories, outcome);
   if (!impl->port.valid()) return nullptr;
   if (!impl->wake.valid()) {
-    error = lastError();
+    outcome = lastFailure();
     return nullptr;
   }
-  if ((error = impl->lockFile.acquire(lockDirectories, devicePath)) != PortError::None) return nullptr;
+  if (impl->lockFile.acquire(lockDirectories, devicePath) != PortError::None) {
+    outcome = {PortError::Busy, "another program's lock file names it"};
+    return nullptr;
+  }
   // Keeps other non-root openers out while we hold the port (root is not kept out: the advisory
   // lock covers that case for programs that honour it).
   ::ioctl(impl->port.get(), TIOCEXCL);
   return std::unique_ptr<SerialBackend>(new SerialBackend(std::move(impl)));
 }
 
-PortError SerialBackend::tryOpen(const std::string& devicePath, const std::vector<std::string>& lockDirectories) {
-  PortError error;
-  FileDescriptor fd = openChecked(devicePath, lockDirectories, error);
-  return error;
+PortOutcome SerialBackend::tryOpen(const std::string& devicePath, const std::vector<std::string>& lockDirectories) {
+  PortOutcome outcome;
+  FileDescriptor fd = openChecked(devicePath, lockDirectories, outcome);
+  return outcome;
 }
 
 bool SerialBackend::reportsUnknownUart(const std::string& devicePath) {
@@ -273,6 +308,8 @@ bool SerialBackend::reportsUnknownUart(const std::string& devicePath) {
 }
 
 void SerialBackend::raiseCurrentThreadPriority() noexcept {
+  // The receive thread's short waits (the gather gap) end when they should, not up to 50 us late.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   const id_t thread = static_cast<id_t>(::gettid());
   errno = 0;
   const int present = ::getpriority(PRIO_PROCESS, thread);
@@ -282,49 +319,62 @@ void SerialBackend::raiseCurrentThreadPriority() noexcept {
 
 bool SerialBackend::isOpen() const noexcept { return impl_ && impl_->port.valid(); }
 
-PortError SerialBackend::discardQueues() noexcept {
-  if (::ioctl(impl_->port.get(), TCFLSH, TCIOFLUSH) != 0) return lastError();
-  return PortError::None;
+PortOutcome SerialBackend::discardQueues() {
+  if (::ioctl(impl_->port.get(), TCFLSH, TCIOFLUSH) != 0) return lastFailure();
+  return {};
 }
 
 void SerialBackend::requestQueueSizes(std::size_t, std::size_t) noexcept {
   // The tty layer's buffers are fixed; there is nothing to ask for.
 }
 
-PortError SerialBackend::applyLineParameters(const SerialLineSettings& settings) {
+PortOutcome SerialBackend::applyLineParameters(const SerialLineSettings& settings) {
   const int fd = impl_->port.get();
   termios2 present{};
-  if (::ioctl(fd, TCGETS2, &present) != 0) return lastError();
+  if (::ioctl(fd, TCGETS2, &present) != 0) return lastFailure();
   termios2 wanted = present;
   layOver(wanted, settings);
   termios2 held{};
-  if (const PortError error = applyAndReadBack(fd, wanted, held); error != PortError::None) return error;
-  if (!lineParametersHeld(held, settings)) return PortError::SettingsRefused;
+  PortOutcome outcome = applyAndReadBack(fd, wanted, held);
+  if (outcome.error == PortError::SettingsRefused) {
+    // A driver without custom rates refuses the set itself: one try at the nearest standard rate,
+    // judged by the same tolerance.
+    const std::string why = outcome.detail;
+    const termios2 standard = atNearestStandardRate(wanted, settings.baudRate);
+    outcome = applyAndReadBack(fd, standard, held);
+    const std::string tried = "the driver refused " + std::to_string(settings.baudRate) + " bit/s (" + why +
+                              "); " + std::to_string(standard.c_ospeed) + " bit/s";
+    if (outcome.failed()) return refused(tried + " refused too (" + outcome.detail + ")");
+    outcome.detail = tried + " taken instead";
+  }
+  if (outcome.failed()) return outcome;
+  if (!lineParametersHeld(held, settings)) return refused(describeHeld(held, settings));
   // After the speed: leaving B0 raises both lines on some drivers.
-  if (const PortError error = setModemLines(fd, settings.dtrAsserted, settings.rtsAsserted);
-      error != PortError::None)
-    return error;
+  if (PortOutcome lines = setModemLines(fd, settings.dtrAsserted, settings.rtsAsserted); lines.failed())
+    return {lines.error, "cannot set DTR and RTS: " + lines.detail};
   requestLowLatency(fd);
-  return PortError::None;
+  return outcome;
 }
 
-PortError SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
+PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
   // Reads return at once with what is queued (the descriptor is non-blocking too); the write
   // limit is a deadline of each write call.
-  if (!settings.readReturnsAtOnce()) return PortError::SettingsRefused;
+  if (!settings.readReturnsAtOnce()) return refused("only reads that return at once are supported");
   const int fd = impl_->port.get();
   termios2 wanted{};
-  if (::ioctl(fd, TCGETS2, &wanted) != 0) return lastError();
+  if (::ioctl(fd, TCGETS2, &wanted) != 0) return lastFailure();
   wanted.c_cc[VMIN] = 0;
   wanted.c_cc[VTIME] = 0;
   termios2 held{};
-  if (const PortError error = applyAndReadBack(fd, wanted, held); error != PortError::None) return error;
-  return (held.c_cc[VMIN] == 0 && held.c_cc[VTIME] == 0) ? PortError::None : PortError::SettingsRefused;
+  if (PortOutcome outcome = applyAndReadBack(fd, wanted, held); outcome.failed()) return outcome;
+  if (held.c_cc[VMIN] != 0 || held.c_cc[VTIME] != 0) return refused("the driver did not keep VMIN = VTIME = 0");
+  return {};
 }
 
-PortError SerialBackend::applyWatchedConditions(const SerialLineSettings& settings) {
+PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& settings) {
   // Received characters are what poll watches (POLLIN); no other condition can be asked for.
-  return settings.watchReceivedCharacters ? PortError::None : PortError::SettingsRefused;
+  if (!settings.watchReceivedCharacters) return refused("only received characters can be watched");
+  return {};
 }
 
 WriteResult SerialBackend::write(std::string_view bytes, SteadyTime deadline) {
@@ -360,26 +410,36 @@ WriteResult SerialBackend::write(std::string_view bytes, SteadyTime deadline) {
   return result;
 }
 
-WaitResult SerialBackend::waitForInput() {
+WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
   pollfd watched[2] = {{impl_->port.get(), POLLIN, 0}, {impl_->wake.pollFd(), POLLIN, 0}};
-  if (retryPoll(watched, 2, -1) < 0) return WaitResult::LineGone;
+  int ready;
+  if (limit == kNoLimit) {
+    ready = retryPoll(watched, 2, -1);
+  } else {
+    // ppoll, not poll: the gather gap is a millisecond or two and wants microseconds. A signal
+    // that cuts the wait short ends it as if quiet; the caller just waits again.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
+    ready = ::ppoll(watched, 2, &timeout, nullptr);
+    if (ready < 0 && errno == EINTR) return WaitResult::Quiet;
+  }
+  if (ready < 0) return WaitResult::LineGone;
+  if (ready == 0) return WaitResult::Quiet;
   if (watched[1].revents != 0) {
     impl_->wake.drain();
     return WaitResult::Stopped;
   }
+  // A hang-up may come together with bytes still queued; the caller reads them before it ends.
   if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return WaitResult::LineGone;
   return WaitResult::InputReady;
 }
 
 void SerialBackend::interruptWait() noexcept { impl_->wake.signal(); }
 
-std::optional<std::size_t> SerialBackend::queuedCount(PortError* error) {
+std::optional<std::size_t> SerialBackend::queuedCount() {
   int count = 0;
-  if (::ioctl(impl_->port.get(), FIONREAD, &count) != 0) {
-    if (error) *error = lastError();
-    return std::nullopt;
-  }
-  if (error) *error = PortError::None;
+  if (::ioctl(impl_->port.get(), FIONREAD, &count) != 0) return std::nullopt;
   return static_cast<std::size_t>(std::max(count, 0));
 }
 

@@ -12,6 +12,14 @@ constexpr std::array kScenarios = {
     DeviceScenario{"silence", "pages from 3 on are not answered", [](DeviceSettings& s) { s.silentFromPage = 3; }},
     DeviceScenario{"split-ack", "every acknowledgement goes out one byte at a time, 20 ms apart",
                    [](DeviceSettings& s) { s.ackByteGap = milliseconds(20); }},
+    DeviceScenario{"cut-acks",
+                   "every acknowledgement in two pieces 1 ms apart, the final one after its checksum",
+                   [](DeviceSettings& s) { s.ackCutGap = milliseconds(1); }},
+    DeviceScenario{"cut-acks-random", "about one acknowledgement in four cut at a random point, 1 ms apart",
+                   [](DeviceSettings& s) {
+                     s.ackCutGap = milliseconds(1);
+                     s.ackCutAtRandom = true;
+                   }},
     DeviceScenario{"low-byte-first", "the checksum's low byte goes first", [](DeviceSettings& s) { s.lowByteFirst = true; }},
     DeviceScenario{"early-final", "page 3 gets the final acknowledgement", [](DeviceSettings& s) { s.finalAckAfterPage = 3; }},
     DeviceScenario{"no-final", "the last page gets the bare checksum", [](DeviceSettings& s) { s.noFinalAck = true; }},

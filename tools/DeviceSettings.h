@@ -28,6 +28,14 @@ struct DeviceSettings {
   std::optional<std::size_t> silentFromPage;
   // Each acknowledgement goes out one byte per write, with this pause between the bytes.
   std::optional<std::chrono::milliseconds> ackByteGap;
+  // Each acknowledgement goes out in two writes with this pause between them, as a USB bridge's
+  // packets may cut it: a page acknowledgement after its first byte, a final one after its
+  // checksum (before "FZ").
+  std::optional<std::chrono::microseconds> ackCutGap;
+  // With ackCutGap: about one acknowledgement in four is cut, each at a random point; the others go
+  // out whole. The same seed gives the same cuts.
+  bool ackCutAtRandom = false;
+  unsigned ackCutSeed = 1;
   // The checksum's low byte goes first (page and final acknowledgements alike).
   bool lowByteFirst = false;
   // Page k gets the final acknowledgement, ending the transfer early.

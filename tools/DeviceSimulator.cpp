@@ -43,7 +43,8 @@ DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<
       settings_(std::move(settings)),
       closeLine_(std::move(closeLine)),
       byteTime_(std::chrono::duration_cast<Clock::duration>(
-          std::chrono::nanoseconds(std::int64_t{kLineBitsPerByte} * 1'000'000'000 / kLineBitsPerSecond))) {
+          std::chrono::nanoseconds(std::int64_t{kLineBitsPerByte} * 1'000'000'000 / kLineBitsPerSecond))),
+      ackCuts_(settings_.ackCutSeed) {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
@@ -309,7 +310,11 @@ void DeviceSimulator::acknowledge(std::size_t page, bool final, bool wrong) {
     if (final) r.finalAckSent = true;
   };
   if (settings_.ackDelay > Clock::duration::zero() && !pauseFor(settings_.ackDelay)) return;
-  if (settings_.ackByteGap) {
+  if (const std::size_t cut = ackCutPoint(ack.size(), final); cut > 0) {
+    const std::vector<std::uint8_t> head(ack.begin(), ack.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<std::uint8_t> tail(ack.begin() + static_cast<std::ptrdiff_t>(cut), ack.end());
+    if (!send(head) || !pauseFor(*settings_.ackCutGap) || !send(tail, record)) return;
+  } else if (settings_.ackByteGap) {
     for (std::size_t i = 0; i < ack.size(); ++i) {
       if (i > 0 && !pauseFor(*settings_.ackByteGap)) return;
       if (!send({ack[i]}, i + 1 == ack.size() ? ReportChange(record) : ReportChange())) return;
@@ -318,6 +323,14 @@ void DeviceSimulator::acknowledge(std::size_t page, bool final, bool wrong) {
     return;
   }
   if (final) phase_ = Phase::AwaitingRunCommand;
+}
+
+// Where an acknowledgement is cut in two; 0 when it goes out whole.
+std::size_t DeviceSimulator::ackCutPoint(std::size_t ackSize, bool final) {
+  if (!settings_.ackCutGap || ackSize < 2) return 0;
+  if (!settings_.ackCutAtRandom) return final ? 2 : 1;
+  if (ackCuts_() % 4 != 0) return 0;
+  return 1 + ackCuts_() % (ackSize - 1);
 }
 
 void DeviceSimulator::hangUp() {

@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "DeviceReport.h"
@@ -93,6 +94,7 @@ class DeviceSimulator {
   void answerRequest();
   void completePage();
   void acknowledge(std::size_t page, bool final, bool wrong);
+  std::size_t ackCutPoint(std::size_t ackSize, bool final);
   void hangUp();
   void lineLost();
 
@@ -128,6 +130,7 @@ class DeviceSimulator {
   std::size_t runCommandMatched_ = 0;      // bytes of "PUSK" matched so far
   Clock::time_point receiveLineBusyUntil_{};
   Clock::time_point sendLineBusyUntil_{};
+  std::minstd_rand ackCuts_;
 
   mutable std::mutex reportMutex_;
   mutable std::condition_variable reportChanged_;

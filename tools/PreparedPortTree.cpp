@@ -3,13 +3,15 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "serial/PortCatalog.h"
 
 namespace fs = std::filesystem;
 
-PreparedPortTree::PreparedPortTree(const std::vector<std::string>& terminalPaths) {
+PreparedPortTree::PreparedPortTree(const std::vector<std::string>& terminalPaths,
+                                   const std::optional<BridgeLook>& bridge) {
   std::string pattern = (fs::temp_directory_path() / "tarvenmolix-ports-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary port tree");
   root_ = pattern;
@@ -17,8 +19,13 @@ PreparedPortTree::PreparedPortTree(const std::vector<std::string>& terminalPaths
   fs::create_directories(root_ + "/lock");
   for (std::size_t i = 0; i < terminalPaths.size(); ++i) {
     const std::string entry = "ttyUSB" + std::to_string(i);
-    fs::create_directories(root_ + "/sys/" + entry + "/device");
+    const std::string device = root_ + "/sys/" + entry + "/device";
+    fs::create_directories(device);
     fs::create_symlink(terminalPaths[i], root_ + "/dev/" + entry);
+    if (!bridge) continue;
+    fs::create_directories(root_ + "/drivers/" + bridge->driver);
+    fs::create_directory_symlink(root_ + "/drivers/" + bridge->driver, device + "/driver");
+    if (bridge->latencyTimerMs) std::ofstream(device + "/latency_timer") << *bridge->latencyTimerMs << "\n";
   }
   fs::create_directories(root_ + "/sys");
 }

@@ -6,14 +6,24 @@
 // Threads: made and removed on one thread; the catalog it hands out is the tool's.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class PortCatalog;
 
+// Entries that look like the ports of a USB serial bridge: a `device/driver` link to the driver and,
+// when given, the FTDI latency_timer attribute. The catalog then gathers received pieces as on
+// such a port, on a pseudo terminal.
+struct BridgeLook {
+  std::string driver = "ftdi_sio";
+  std::optional<unsigned> latencyTimerMs = 1;
+};
+
 class PreparedPortTree {
  public:
-  explicit PreparedPortTree(const std::vector<std::string>& terminalPaths);
+  explicit PreparedPortTree(const std::vector<std::string>& terminalPaths,
+                            const std::optional<BridgeLook>& bridge = std::nullopt);
   ~PreparedPortTree() noexcept;
   PreparedPortTree(const PreparedPortTree&) = delete;
   PreparedPortTree& operator=(const PreparedPortTree&) = delete;

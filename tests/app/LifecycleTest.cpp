@@ -26,7 +26,7 @@ const std::vector<std::string> kCreationOrder = {
     "selectedPort", "portChosenFan", "finishFan", "hideValue", "showValue", "normalViewFan",
     "windowEnableMerge", "finishShowFan", "okButton", "successText", "successFan",
     "successShowValue", "errorViewValue", "errorFan", "errorViewFan", "errorPicture",
-    "errorViewGate", "gateCloser", "doneSwitch", "errorCheck", "successDelay"};
+    "errorViewGate", "gateCloser", "doneSwitch", "errorCheck", "successDelay", "windowClosedFan"};
 
 // One run of the entry, with the information box replaced by a recorder and the window closed
 // by the user as soon as the message loop runs.

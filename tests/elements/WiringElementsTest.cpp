@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,30 @@ TEST(SleepTest, HoldsMoreThanTheDelayThenFiresOnTheSameThread) {
   sleep.doSleep(TData(1));
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::microseconds(20'000));
   EXPECT_EQ(firedOn, std::this_thread::get_id());
+}
+
+TEST(SleepTest, StopEndsAHoldUnderWayAndEveryLaterOneWithoutFiring) {
+  dispatch::ScopedSwitch on(true);
+  THISleep sleep(std::chrono::hours(1));
+  std::mutex mutex;
+  std::vector<std::string> order;
+  const auto note = [&](std::string what) {
+    std::lock_guard lock(mutex);
+    order.push_back(std::move(what));
+  };
+  sleep.onSleep.link([&](const TData&) { note("fired"); });
+  std::thread holder([&] {
+    sleep.doSleep(TData(1));
+    note("first hold returned");
+    sleep.doSleep(TData(2));  // after the stop: returns at once
+    note("second hold returned");
+  });
+  while (!sleep.holding()) std::this_thread::yield();
+  note("stop");
+  sleep.doStop(TData());
+  holder.join();  // with an hour-long hold, this join is the proof that the hold was woken
+  EXPECT_EQ(order, (std::vector<std::string>{"stop", "first hold returned", "second hold returned"}));
+  EXPECT_FALSE(sleep.holding());
 }
 
 }  // namespace

@@ -131,6 +131,31 @@ TEST_F(IdentificationUnit, OnlyTheFirstValueOfAChainTakesPart) {
   EXPECT_EQ(fired, (std::vector<Fired>{str("onSend", "VERS")}));
 }
 
+TEST_F(IdentificationUnit, AFailedOpenThatSaysWhyShowsItsTextInPlaceOfTheNotFoundText) {
+  const std::string why = cp1251FromUtf8("Нет доступа к /dev/ttyUSB0: нужна группа dialout.");
+  struct Case {
+    TData result;
+    TData chained;
+    std::vector<Fired> expected;
+  };
+  const Fired notFound{"onNotFound", TData::Kind::Empty, ""};
+  const Case cases[] = {
+      {TData(0), TData(why), {notFound, str("onStatus", why)}},
+      {TData("0"), TData(why), {notFound, str("onStatus", why)}},
+      // Nothing to say: the not-found text as for any failed open.
+      {TData(0), TData(""), {notFound, str("onStatus", notFoundText())}},
+      {TData(0), TData(13), {notFound, str("onStatus", notFoundText())}},
+      {TData(3), TData(why), {str("onSend", "VERS")}},
+  };
+  for (const Case& c : cases) {
+    fired.clear();
+    TData value = c.result;
+    value.chain(c.chained);
+    unit.doIdentify(value);
+    EXPECT_EQ(fired, c.expected) << c.result.toStr() << " + " << c.chained.toStr();
+  }
+}
+
 TEST_F(IdentificationUnit, PercentTwoInsideTheDeviceWordTakesTheVersionToo) {
   unit.doReply(TData("TARVENMOLIX A%2B V1"));
   ASSERT_FALSE(fired.empty());

@@ -6,12 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "SerialRig.h"
+#include "elements/Cp1251.h"
 #include "serial/THIComAsync.h"
 #include "tools/PseudoTerminal.h"
 
@@ -119,6 +124,91 @@ TEST_F(PortCatalogTest, SkipsSerialSlotsWithoutAKnownUart) {
   tree_.addEntry("ttyS2", terminalFor("ttyS2"));
   auto catalog = tree_.catalog();
   EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyS2")));
+}
+
+struct GapCase {
+  const char* name;
+  std::string driver;  // empty: no driver link (a pseudo terminal's tree, a UART without one)
+  std::optional<unsigned> latencyTimerMs;
+  std::string subsystem;
+  std::chrono::microseconds gap;
+};
+
+class GatherGapTable : public PortCatalogTest, public testing::WithParamInterface<GapCase> {};
+
+TEST_P(GatherGapTable, TheKindOfPortDecidesTheGap) {
+  const GapCase& c = GetParam();
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  if (!c.driver.empty()) tree_.setDriver("ttyUSB0", c.driver, c.latencyTimerMs, c.subsystem);
+  auto catalog = tree_.catalog();
+  ASSERT_EQ(catalog->ports().size(), 1u);
+  EXPECT_EQ(catalog->gatherGapFor(catalog->ports()[0]), c.gap);
+}
+
+using namespace std::chrono_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GatherGapTable,
+    testing::Values(GapCase{"NoDriverDeliversAtOnce", "", {}, "", 0us},
+                    GapCase{"UartDeliversAtOnce", "serial8250", {}, "", 0us},
+                    GapCase{"AcmDeliversAtOnce", "cdc_acm", {}, "", 0us},
+                    GapCase{"FtdiAtLowLatency", "ftdi_sio", 1u, "", 1750us},
+                    GapCase{"FtdiAtItsDefaultLatency", "ftdi_sio", 16u, "", 16750us},
+                    GapCase{"FtdiWithoutTheAttribute", "ftdi_sio", {}, "", 2750us},
+                    GapCase{"Ch340", "ch341-uart", {}, "", 2750us},
+                    GapCase{"Cp210x", "cp210x", {}, "", 2750us},
+                    GapCase{"Pl2303", "pl2303", {}, "", 2750us},
+                    GapCase{"AnyDriverOnTheUsbSerialBus", "mos7840", {}, "usb-serial", 2750us}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortCatalogTest, APortWithoutPermissionIsListedAndItsPickSaysWhy) {
+  dispatch::ScopedSwitch on(true);
+  for (const char* entry : {"ttyUSB0", "ttyUSB1", "ttyUSB2"}) tree_.addEntry(entry, terminalFor(entry));
+  const int holder = ::open(tree_.devicePath("ttyUSB2").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);  // held by another program: still not listed
+  auto catalog = tree_.catalog();
+  catalog->denyAccessTo(tree_.devicePath("ttyUSB0"));
+  EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyUSB0"), IsPort("COM2", "ttyUSB1")));
+
+  THIComAsync com(catalog);
+  std::vector<TData> results;
+  com.onOpenResult.link([&](const TData& value) { results.push_back(value); });
+  com.PortName.link([] { return TData("COM1"); });
+  testing::internal::CaptureStderr();
+  com.doOpenPort(TData());
+  const std::string standardError = testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].toInt(), 0);
+  ASSERT_NE(results[0].next(), nullptr);
+  EXPECT_EQ(results[0].next()->toStr(),
+            cp1251FromUtf8("Нет доступа к ") + tree_.devicePath("ttyUSB0") + cp1251FromUtf8(": нужна группа dialout."));
+  EXPECT_FALSE(com.isOpen());
+  EXPECT_EQ(standardError, "tarvenmolix-bootloader: cannot open " + tree_.devicePath("ttyUSB0") + ": " +
+                               std::system_category().message(EACCES) + "\n");
+  ::close(holder);
+}
+
+TEST_F(PortCatalogTest, EveryOtherFailedOpenSaysNothingToTheUserButWritesItsReason) {
+  dispatch::ScopedSwitch on(true);
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  auto catalog = tree_.catalog();
+  ASSERT_EQ(catalog->ports().size(), 1u);
+  const int holder = ::open(tree_.devicePath("ttyUSB0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);  // taken by another program after the listing
+
+  THIComAsync com(catalog);
+  std::vector<TData> results;
+  com.onOpenResult.link([&](const TData& value) { results.push_back(value); });
+  com.PortName.link([] { return TData("COM1"); });
+  testing::internal::CaptureStderr();
+  com.doOpenPort(TData());
+  const std::string standardError = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].toInt(), 0);
+  EXPECT_EQ(results[0].next(), nullptr);
+  EXPECT_THAT(standardError, testing::StartsWith("tarvenmolix-bootloader: cannot open " + tree_.devicePath("ttyUSB0") + ": "));
+  EXPECT_EQ(std::count(standardError.begin(), standardError.end(), '\n'), 1);
+  ::close(holder);
 }
 
 }  // namespace

@@ -140,6 +140,65 @@ TEST_F(SerialLinkTest, AReplyInTwoPartsArrivesAsTwoChunks) {
   EXPECT_EQ(chunks_.texts(), (std::vector<std::string>{"TARVEN", "MOLIX 1"}));
 }
 
+// On a port that looks like a USB bridge to the catalog (a latency timer of 20 ms, so that the
+// pieces below are well within the gap even on a loaded machine).
+class BridgeLinkTest : public SerialLinkTest {
+ protected:
+  void SetUp() override {
+    tree_.addEntry("ttyUSB0", pty_.slavePath());
+    tree_.setDriver("ttyUSB0", "ftdi_sio", 20);
+    catalog_ = tree_.catalog();
+    makeElement();
+  }
+  void writePieces(const std::vector<std::string>& pieces, std::chrono::milliseconds apart) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(apart);
+      writeToMaster(master(), pieces[i]);
+    }
+  }
+};
+
+TEST_F(BridgeLinkTest, PiecesOfOneReplyArriveAsOneChunk) {
+  pick("COM1");
+  EXPECT_EQ(com_->gatherGap(), 20ms + PortCatalog::kUsbSchedulingMargin);
+  const std::vector<std::vector<std::string>> replies = {{"\x12", "\x34"}, {"\x56\x78", "FZ"}, {"TARVEN", "MOLIX", " 1"}};
+  for (std::size_t r = 0; r < replies.size(); ++r) {
+    writePieces(replies[r], 1ms);
+    ASSERT_TRUE(chunks_.waitForCount(r + 1));
+  }
+  EXPECT_EQ(chunks_.texts(), (std::vector<std::string>{"\x12\x34", "\x56\x78" "FZ", "TARVENMOLIX 1"}));
+}
+
+TEST_F(BridgeLinkTest, PiecesFurtherApartThanTheGapStayTwoChunks) {
+  pick("COM1");
+  writePieces({"TARVENMOLIX ", "MIRT 3.1"}, 300ms);
+  ASSERT_TRUE(chunks_.waitForCount(2));
+  EXPECT_EQ(chunks_.texts(), (std::vector<std::string>{"TARVENMOLIX ", "MIRT 3.1"}));
+}
+
+TEST_F(BridgeLinkTest, CloseDuringAGatheringReturnsWithoutDeliveringIt) {
+  pick("COM1");
+  std::atomic<bool> closeReturned{false};
+  std::atomic<int> lateDeliveries{0};
+  com_->onReceived.link([&](const TData&) {
+    if (closeReturned.load()) ++lateDeliveries;
+  });
+  std::atomic<bool> flooding{true};
+  std::thread device([&] {
+    while (flooding.load()) {  // pieces closer than the gap: one gathering that never ends by itself
+      (void)!::write(master(), "x", 1);
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  std::this_thread::sleep_for(50ms);
+  com_->doClosePort(TData());
+  closeReturned.store(true);
+  flooding.store(false);
+  device.join();
+  EXPECT_FALSE(com_->isOpen());
+  EXPECT_EQ(lateDeliveries.load(), 0);
+}
+
 TEST_F(SerialLinkTest, RepickingTheOpenPortClosesAndReopensIt) {
   pick("COM1");
   com_->doOpenPort(TData());  // already open: nothing, not even a result
@@ -161,11 +220,11 @@ TEST_F(SerialLinkTest, KeepsItsOwnLockFileWhileOpenAndLetsGoAtClose) {
   int owner = 0;
   ASSERT_TRUE(file >> owner) << lockFile;
   EXPECT_EQ(owner, ::getpid());
-  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()), PortError::Busy);
+  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()).error, PortError::Busy);
 
   com_.reset();  // destruction closes a port still open
   EXPECT_NE(::access(lockFile.c_str(), F_OK), 0);
-  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()), PortError::None);
+  EXPECT_EQ(SerialBackend::tryOpen(tree_.devicePath("ttyUSB0"), catalog_->lockDirectories()).error, PortError::None);
 }
 
 enum class Holder { ChildProcessLock, OtherDescriptorLock, LiveLockFile, StaleLockFile };

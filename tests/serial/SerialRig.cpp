@@ -36,6 +36,18 @@ void PreparedTree::addEntry(const std::string& entry, const std::string& target,
   if (!target.empty()) fs::create_symlink(target, devicePath(entry));
 }
 
+void PreparedTree::setDriver(const std::string& entry, const std::string& driver, std::optional<unsigned> latencyTimerMs,
+                             const std::string& subsystem) {
+  const std::string device = sysfs_ + "/" + entry + "/device";
+  fs::create_directories(root_ + "/drivers/" + driver);
+  fs::create_directory_symlink(root_ + "/drivers/" + driver, device + "/driver");
+  if (latencyTimerMs) std::ofstream(device + "/latency_timer") << *latencyTimerMs << "\n";
+  if (!subsystem.empty()) {
+    fs::create_directories(root_ + "/bus/" + subsystem);
+    fs::create_directory_symlink(root_ + "/bus/" + subsystem, device + "/subsystem");
+  }
+}
+
 void PreparedTree::writeLockFile(const std::string& entry, pid_t owner) const {
   std::ofstream file(lockFilePath(entry), std::ios::trunc);
   char text[16];

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class PreparedTree {
   // A sysfs entry (with a `device` entry unless told otherwise) and, when target is not empty, a
   // device node in the dev root: a symbolic link to target.
   void addEntry(const std::string& entry, const std::string& target, bool hasDevice = true);
+  // Makes an entry's device look as sysfs shows a port of this driver: a `driver` link, and the
+  // latency_timer attribute when given; with `subsystem`, a `subsystem` link to that bus.
+  void setDriver(const std::string& entry, const std::string& driver, std::optional<unsigned> latencyTimerMs = {},
+                 const std::string& subsystem = "");
   std::string devicePath(const std::string& entry) const { return dev_ + "/" + entry; }
   std::string lockFilePath(const std::string& entry) const { return locks_ + "/LCK.." + entry; }
   void writeLockFile(const std::string& entry, pid_t owner) const;

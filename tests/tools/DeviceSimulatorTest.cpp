@@ -187,6 +187,20 @@ const UploadCase kUploadCases[] = {
          }
        }
      }},
+    {"AckCutInTwo", [](DeviceSettings& s) { s.ackCutGap = 30ms; }, kPages, normalReply, kPages, true, true, false,
+     [](const Observed& seen) {
+       // A page acknowledgement after its first byte, the final one after its checksum, the pause
+       // kept between the two writes.
+       const auto& sent = seen.report.sent;
+       ASSERT_EQ(sent.size(), 1 + 2 * seen.report.acks.size());
+       for (std::size_t i = 0; i < seen.report.acks.size(); ++i) {
+         const Bytes& ack = seen.report.acks[i].bytes;
+         const std::size_t cut = seen.report.acks[i].final ? 2 : 1;
+         EXPECT_EQ(sent[1 + 2 * i].bytes, Bytes(ack.begin(), ack.begin() + cut)) << "ack " << i;
+         EXPECT_EQ(sent[2 + 2 * i].bytes, Bytes(ack.begin() + cut, ack.end())) << "ack " << i;
+         EXPECT_GE(sent[2 + 2 * i].at - sent[1 + 2 * i].at, 30ms);
+       }
+     }},
     {"ExtraDelayBeforeEachAck", [](DeviceSettings& s) { s.ackDelay = 150ms; }, kPages, normalReply, kPages, true, true,
      false,
      [](const Observed& seen) {

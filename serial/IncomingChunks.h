@@ -1,0 +1,39 @@
+#pragma once
+// The receive loop's view of an open line: waits for input and tells how many bytes make the next
+// chunk; the reader then takes them. With a gather gap (USB serial bridges, whose packets are cut
+// by their latency timer, not by the device's messages), pieces that arrive less than the gap
+// apart are gathered into one chunk; with none, each wake-up is a chunk as the line delivered it.
+// When the line goes away with bytes still queued, those bytes are one last chunk.
+//
+// Thread: the receive thread only.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "serial/SerialBackend.h"
+
+class IncomingChunks {
+ public:
+  IncomingChunks(ReceivingLine& line, std::chrono::microseconds gatherGap, std::size_t largestChunk);
+
+  // Waits for the next chunk and returns its size (0 for a wake-up that found nothing queued), or
+  // nothing once there is nothing more to deliver: a stop request, or a line gone with nothing
+  // left. Bytes gathered when a stop comes are dropped (no delivery had begun).
+  std::optional<std::size_t> next();
+  // Up to `count` bytes of the chunk: those already gathered, then what the line still holds.
+  // Nothing when the line's read fails and nothing had been gathered.
+  std::optional<std::string> take(std::size_t count);
+  // Drops the chunk's bytes that nobody took, so that the next wait sleeps.
+  void dropUntaken(std::size_t count);
+  // True once the line has gone: the chunk that next() announced is the last one.
+  bool lineGone() const { return lineGone_; }
+
+ private:
+  ReceivingLine& line_;
+  const std::chrono::microseconds gatherGap_;
+  const std::size_t largestChunk_;
+  std::string gathered_;
+  bool lineGone_ = false;
+};

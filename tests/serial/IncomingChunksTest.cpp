@@ -1,0 +1,107 @@
+// The receive loop's chunking over a line that the test scripts: what each wait reports and what
+// the queue then holds. No port, no clock: a "Quiet" is a gap that passed without input.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "serial/IncomingChunks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One wait: what it reports and the bytes that have arrived by then.
+struct Step {
+  WaitResult result;
+  std::string arrived;
+};
+
+class ScriptedLine final : public ReceivingLine {
+ public:
+  explicit ScriptedLine(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {}
+
+  WaitResult waitForInput(std::chrono::microseconds limit) override {
+    limits.push_back(limit);
+    if (steps_.empty()) return WaitResult::Stopped;  // the script is over: the loop is told to stop
+    const Step step = steps_.front();
+    steps_.pop_front();
+    queue_ += step.arrived;
+    return step.result;
+  }
+  std::optional<std::size_t> queuedCount() override { return queue_.size(); }
+  std::optional<std::string> read(std::size_t maxBytes) override {
+    std::string bytes = queue_.substr(0, maxBytes);
+    queue_.erase(0, bytes.size());
+    return bytes;
+  }
+
+  std::vector<std::chrono::microseconds> limits;  // of every wait, in order
+
+ private:
+  std::deque<Step> steps_;
+  std::string queue_;
+};
+
+// Runs the chunks as the element's loop does: announce, take, until there is nothing more.
+std::vector<std::string> chunksOf(ScriptedLine& line, std::chrono::microseconds gap, std::size_t largest = 4096) {
+  IncomingChunks incoming(line, gap, largest);
+  std::vector<std::string> chunks;
+  while (const auto ready = incoming.next()) {
+    chunks.push_back(incoming.take(*ready).value_or("<failed>"));
+    if (incoming.lineGone()) break;
+  }
+  return chunks;
+}
+
+using enum WaitResult;
+
+struct ChunkCase {
+  const char* name;
+  std::chrono::microseconds gap;
+  std::vector<Step> script;
+  std::vector<std::string> chunks;
+};
+
+class ChunkTable : public testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkTable, DeliversTheseChunks) {
+  ScriptedLine line(GetParam().script);
+  EXPECT_EQ(chunksOf(line, GetParam().gap), GetParam().chunks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ChunkTable,
+    testing::Values(
+        // No gap: each wake-up is a chunk, as the line delivered it.
+        ChunkCase{"NoGapPiecesStaySeparate", 0us, {{InputReady, "\x12"}, {InputReady, "\x34"}}, {"\x12", "\x34"}},
+        ChunkCase{"NoGapWakeUpWithNothingQueued", 0us, {{InputReady, ""}}, {""}},
+        // With a gap: pieces within it make one chunk; a quiet gap ends the chunk.
+        ChunkCase{"PiecesWithinTheGapAreOneChunk", 2ms,
+                  {{InputReady, "\x12"}, {InputReady, "\x34"}, {Quiet, ""}, {InputReady, "\x56"}, {Quiet, ""}},
+                  {"\x12\x34", "\x56"}},
+        ChunkCase{"FinalAckCutAfterItsChecksum", 2ms,
+                  {{InputReady, "\x12\x34"}, {InputReady, "FZ"}, {Quiet, ""}}, {"\x12\x34" "FZ"}},
+        // Data and a hang-up reported together: the data is delivered, then the loop ends.
+        ChunkCase{"HangUpWithDataQueued", 0us, {{LineGone, "tail"}, {InputReady, "never"}}, {"tail"}},
+        ChunkCase{"HangUpWithNothingQueued", 0us, {{LineGone, ""}, {InputReady, "never"}}, {}},
+        ChunkCase{"HangUpWhileGathering", 2ms, {{InputReady, "ab"}, {LineGone, "cd"}, {InputReady, "never"}},
+                  {"abcd"}},
+        // A stop while gathering drops what was gathered: no delivery had begun.
+        ChunkCase{"StopWhileGathering", 2ms, {{InputReady, "ab"}, {Stopped, "cd"}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IncomingChunksTest, TheFirstWaitSleepsUntilInputAndTheGatheringWaitsTheGap) {
+  ScriptedLine line({{InputReady, "a"}, {InputReady, "b"}, {Quiet, ""}});
+  EXPECT_EQ(chunksOf(line, 1750us), std::vector<std::string>{"ab"});
+  EXPECT_EQ(line.limits, (std::vector<std::chrono::microseconds>{ReceivingLine::kNoLimit, 1750us, 1750us,
+                                                                 ReceivingLine::kNoLimit}));
+}
+
+TEST(IncomingChunksTest, AChunkNeverGrowsPastTheLargestOne) {
+  ScriptedLine line({{InputReady, "abc"}, {InputReady, "defg"}, {InputReady, "h"}, {Quiet, ""}});
+  EXPECT_EQ(chunksOf(line, 2ms, 5), (std::vector<std::string>{"abcde", "fgh"}));
+}
+
+}  // namespace
