@@ -1,0 +1,255 @@
+// The serial port element on Windows's serial API, under Wine, on a pseudo terminal mapped as the
+// prefix's COM5 whose other end the device simulator serves (run-on-mapped-port sets that up; each
+// CTest entry picks the cases that fit the simulator's scenario).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "elements/Dispatch.h"
+#include "elements/THIEventFromData.h"
+#include "identify/hiMultiElementEx_25386E0.h"
+#include "resources/EmbeddedFirmware.h"
+#include "serial/LineSettings.h"
+#include "serial/LineSpeed.h"
+#include "serial/THIComAsync.h"
+#include "serial/THICommutator.h"
+#include "upload/hiMultiElementEx_2538BB0.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kMappedPort = "COM5";
+
+// Values raised on any thread, kept in order, waited for with a time limit.
+class Recorder {
+ public:
+  void add(const std::string& name, const TData& value) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back({name, value});
+    }
+    changed_.notify_all();
+  }
+  std::vector<TData> values(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::vector<TData> found;
+    for (const auto& [n, v] : events_)
+      if (n == name) found.push_back(v);
+    return found;
+  }
+  std::string joinedText(const std::string& name) {
+    std::string text;
+    for (const TData& v : values(name)) text += v.toStr();
+    return text;
+  }
+  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+      lock.unlock();
+      const bool result = done();
+      lock.lock();
+      return result;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, TData>> events_;
+};
+
+// The serial port element with its port name held as the main window holds it.
+class MappedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com_.PortName.link(dataPoint(&selectedPort_, &THIEventFromData::value));
+    com_.onPortListed.link([this](const TData& v) { recorder_.add("listed", v); });
+    com_.onOpenResult.link([this](const TData& v) { recorder_.add("opened", v); });
+    com_.onSent.link([this](const TData& v) { recorder_.add("sent", v); });
+    com_.onReceived.link([this](const TData& v) { recorder_.add("received", v); });
+  }
+  int open(const std::string& name) {
+    selectedPort_.doData(TData(name));
+    com_.doOpenPort(TData());
+    const auto results = recorder_.values("opened");
+    return results.empty() ? -1 : results.back().toInt();
+  }
+
+  dispatch::ScopedSwitch dispatchOn_{true};
+  Recorder recorder_;
+  THIEventFromData selectedPort_;
+  THIComAsync com_;
+};
+
+TEST_F(MappedPortTest, ListingFindsTheMappedPortUnderItsOwnName) {
+  com_.doListPorts(TData());
+  std::vector<std::string> names;
+  for (const TData& v : recorder_.values("listed")) names.push_back(v.toStr());
+  EXPECT_NE(std::find(names.begin(), names.end(), kMappedPort), names.end()) << names.size() << " ports listed";
+}
+
+TEST_F(MappedPortTest, OpenLaysTheLineSettingsOverThePort) {
+  ASSERT_EQ(open(kMappedPort), 5);
+  // Wine does not keep others out of an open port, so a second handle can read what was set.
+  HANDLE second = CreateFileW(L"\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  DCB held{};
+  held.DCBlength = sizeof held;
+  ASSERT_TRUE(GetCommState(second, &held));
+  CloseHandle(second);
+  // Wine itself applies the nearest standard rate to a pseudo terminal.
+  EXPECT_TRUE(rateWithinTolerance(held.BaudRate, LineSettings.baudRate)) << held.BaudRate;
+  EXPECT_EQ(held.ByteSize, 8);
+  EXPECT_EQ(held.Parity, NOPARITY);
+  EXPECT_EQ(held.StopBits, ONESTOPBIT);
+  EXPECT_FALSE(held.fOutxCtsFlow);
+  EXPECT_FALSE(held.fOutxDsrFlow);
+  EXPECT_FALSE(held.fOutX);
+  EXPECT_FALSE(held.fInX);
+  EXPECT_EQ(held.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+  EXPECT_EQ(held.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+}
+
+TEST_F(MappedPortTest, NameOpensAsTakenAndFailuresReportZero) {
+  EXPECT_EQ(open("com5"), 5) << "the lower-case name opens \\\\.\\com5";
+  com_.doClosePort(TData());
+  EXPECT_EQ(open("COM77"), 0) << "a port that does not exist";
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_EQ(open("COM0"), 0);
+}
+
+TEST_F(MappedPortTest, IdentificationRequestBringsTheReplyInChunks) {
+  ASSERT_EQ(open(kMappedPort), 5);
+  com_.doSend(TData("VERS"));
+  EXPECT_EQ(recorder_.values("sent").back().toInt(), 4);
+  const std::string reply = "TARVENMOLIX MIRT 3.1";
+  EXPECT_TRUE(recorder_.waitFor([&] { return recorder_.joinedText("received").size() >= reply.size(); }, 10s));
+  EXPECT_EQ(recorder_.joinedText("received"), reply);
+}
+
+TEST_F(MappedPortTest, SendFormsTheTextAndCountsWhatWasWritten) {
+  struct Case {
+    TData value;
+    int sent;
+  };
+  ASSERT_EQ(open(kMappedPort), 5);
+  for (const Case& c : {Case{TData(42), 2}, Case{TData(-7), 2}, Case{TData(std::string("a\0b", 3)), 3},
+                        Case{TData(""), 0}, Case{TData(), 0}}) {
+    com_.doSend(c.value);
+    EXPECT_EQ(recorder_.values("sent").back().toInt(), c.sent) << c.value.toStr();
+  }
+  const std::size_t sends = recorder_.values("sent").size();
+  com_.doClosePort(TData());
+  com_.doSend(TData("VERS"));
+  EXPECT_EQ(recorder_.values("sent").size(), sends) << "a closed port raises nothing";
+}
+
+TEST_F(MappedPortTest, NothingIsDeliveredAfterClose) {
+  ASSERT_EQ(open(kMappedPort), 5);
+  com_.doSend(TData("VERS"));  // the reply is on its way while the port closes
+  com_.doClosePort(TData());
+  const std::size_t delivered = recorder_.values("received").size();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(recorder_.values("received").size(), delivered);
+  EXPECT_FALSE(com_.receiving());
+}
+
+TEST_F(MappedPortTest, CloseWaitsForABlockedDeliveryWithoutDeadlock) {
+  std::atomic<bool> inDelivery{false};
+  std::atomic<bool> deliveryDone{false};
+  com_.onReceived.link([&](const TData& chunk) {
+    inDelivery = true;
+    recorder_.add("received", chunk);
+    std::this_thread::sleep_for(300ms);  // a delivery held up, as by a slow handler
+    deliveryDone = true;
+  });
+  ASSERT_EQ(open(kMappedPort), 5);
+  com_.doSend(TData("VERS"));
+  ASSERT_TRUE(recorder_.waitFor([&] { return inDelivery.load(); }, 10s));
+  com_.doClosePort(TData());
+  EXPECT_TRUE(deliveryDone) << "close returned while a delivery was still under way";
+  EXPECT_FALSE(com_.isOpen());
+}
+
+// The identification and upload units on the mapped port, linked as the main window links them.
+class UploadOverMappedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com_.PortName.link(dataPoint(&selectedPort_, &THIEventFromData::value));
+    identify_.event(2).link(workPoint(&com_, &THIComAsync::doOpenPort));
+    com_.onOpenResult.link(identify_.work(0));
+    identify_.event(0).link(workPoint(&com_, &THIComAsync::doSend));
+    upload_.event(1).link(workPoint(&com_, &THIComAsync::doSend));
+    com_.onReceived.link(workPoint(&router_, &THICommutator::doRoute));
+    router_.RouteIndex.link(identify_.data(0));
+    router_.output(0).link(identify_.work(2));
+    router_.output(1).link(upload_.work(0));
+    identify_.event(4).link([this](const TData& v) { recorder_.add("found", v); });
+    upload_.event(0).link([this](const TData& v) { recorder_.add("progress", v); });
+    upload_.event(2).link([this](const TData& v) { recorder_.add("done", v); });
+    upload_.event(3).link([this](const TData& v) { recorder_.add("error", v); });
+  }
+  void TearDown() override { com_.doClosePort(TData()); }
+
+  bool identifyThenStart() {
+    selectedPort_.doData(TData(kMappedPort));
+    identify_.work(1)(TData(kMappedPort));
+    if (!recorder_.waitFor([&] { return !recorder_.values("found").empty(); }, 10s)) return false;
+    upload_.work(1)(TData());
+    return true;
+  }
+  bool waitForEnd(std::chrono::milliseconds limit) {
+    return recorder_.waitFor([&] { return !recorder_.values("done").empty() || !recorder_.values("error").empty(); },
+                             limit);
+  }
+
+  dispatch::ScopedSwitch dispatchOn_{true};
+  Recorder recorder_;
+  THIEventFromData selectedPort_;
+  TClassMultiElementEx_25386E0 identify_;
+  TClassMultiElementEx_2538BB0 upload_;
+  THICommutator router_{2};
+  THIComAsync com_;
+};
+
+// The simulator's report, checked by run-on-mapped-port, shows the image arrived byte-identical.
+TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(600s));
+  EXPECT_TRUE(recorder_.values("error").empty()) << recorder_.values("error").front().toStr();
+  EXPECT_EQ(recorder_.values("progress").size(), 1015u);
+}
+
+TEST_F(UploadOverMappedPortTest, WrongChecksumEndsInTheRejectedReply) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_EQ(recorder_.values("error").size(), 1u);
+  EXPECT_TRUE(recorder_.values("error").front().isStr()) << "the reply's hex text, not the silence report";
+  EXPECT_TRUE(recorder_.values("done").empty());
+}
+
+TEST_F(UploadOverMappedPortTest, SilentDeviceEndsInTheSilenceReport) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_FALSE(recorder_.values("error").empty());
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+}
+
+TEST_F(UploadOverMappedPortTest, HangUpEndsTheReceiveLoop) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3) << "the upload ends by silence";
+  EXPECT_TRUE(recorder_.waitFor([&] { return !com_.receiving(); }, 10s)) << "the receive loop goes on after the hang-up";
+  EXPECT_TRUE(com_.isOpen()) << "the port stays open until it is closed";
+}
+
+}  // namespace
