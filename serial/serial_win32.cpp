@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <mutex>
 
+#include "CommRate.h"
 #include "LineSpeed.h"
 #include "SerialBackend.h"
 #include "WindowsPortError.h"
@@ -114,16 +116,6 @@ bool lineParametersHeld(const DCB& held, const SerialLineSettings& s) {
          (held.fOutX != 0) == s.xonXoffOutput && (held.fInX != 0) == s.xonXoffInput;
 }
 
-// The rates every Windows driver takes (the CBR_ values).
-constexpr std::array<std::uint32_t, 15> kStandardRates{110,   300,   600,    1200,   2400,   4800,   9600,  14400,
-                                                       19200, 38400, 56000,  57600,  115200, 128000, 256000};
-
-std::uint32_t nearestStandardRate(std::uint32_t rate) {
-  const auto distance = [rate](std::uint32_t standard) { return standard > rate ? standard - rate : rate - standard; };
-  return *std::min_element(kStandardRates.begin(), kStandardRates.end(),
-                           [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
-}
-
 DWORD millisecondsUntil(SteadyTime deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
   return static_cast<DWORD>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
@@ -211,16 +203,13 @@ PortOutcome SerialBackend::applyLineParameters(const SerialLineSettings& setting
   PortOutcome outcome;
   if (!SetCommState(port, &wanted)) {
     const DWORD refusal = GetLastError();
-    // Some adapters' drivers take only standard rates and refuse the exact one outright; the nearest
-    // standard rate is well within the device's tolerance.
-    const std::uint32_t standard = nearestStandardRate(settings.baudRate);
-    if (refusal != ERROR_INVALID_PARAMETER || !rateWithinTolerance(standard, settings.baudRate))
-      return windowsFailure(refusal, PortStep::Open, "the driver refuses the line settings");
-    layOver(wanted, settings, standard);
+    const std::optional<std::uint32_t> standard = rateToRetryAfterRefusal(settings.baudRate, refusal);
+    if (!standard) return windowsFailure(refusal, PortStep::Open, "the driver refuses the line settings");
+    layOver(wanted, settings, *standard);
     if (!SetCommState(port, &wanted))
       return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the line settings");
     outcome.detail = "the driver refuses " + std::to_string(settings.baudRate) + " bit/s; using the standard " +
-                     std::to_string(standard) + " bit/s instead";
+                     std::to_string(*standard) + " bit/s instead";
   }
   DCB held{};
   held.DCBlength = sizeof held;

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <functional>
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +22,7 @@
 #include "resources/EmbeddedFirmware.h"
 #include "serial/LineSettings.h"
 #include "serial/LineSpeed.h"
+#include "serial/PortCatalog.h"
 #include "serial/THIComAsync.h"
 #include "serial/THICommutator.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
@@ -95,6 +99,28 @@ TEST_F(MappedPortTest, ListingFindsTheMappedPortUnderItsOwnName) {
   std::vector<std::string> names;
   for (const TData& v : recorder_.values("listed")) names.push_back(v.toStr());
   EXPECT_NE(std::find(names.begin(), names.end(), kMappedPort), names.end()) << names.size() << " ports listed";
+}
+
+// Wine lets a second program open a port that one holds; Windows answers it with "access denied".
+// The catalog's seam gives that answer for the mapped port.
+TEST(HeldPortTest, PortAnsweringAccessDeniedIsNotListedAndItsPickFails) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  auto catalog = std::make_shared<PortCatalog>();
+  catalog->denyAccessTo("\\\\.\\COM5");
+  THIComAsync com(catalog);
+  THIEventFromData selectedPort;
+  com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
+  std::vector<std::string> listed;
+  std::vector<TData> results;
+  com.onPortListed.link([&](const TData& v) { listed.push_back(v.toStr()); });
+  com.onOpenResult.link([&](const TData& v) { results.push_back(v); });
+  com.doListPorts(TData());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), kMappedPort), listed.end());
+  selectedPort.doData(TData(kMappedPort));
+  com.doOpenPort(TData());
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].toInt(), 0);
+  EXPECT_FALSE(com.isOpen());
 }
 
 TEST_F(MappedPortTest, OpenLaysTheLineSettingsOverThePort) {
@@ -179,6 +205,65 @@ TEST_F(MappedPortTest, CloseWaitsForABlockedDeliveryWithoutDeadlock) {
   EXPECT_TRUE(deliveryDone) << "close returned while a delivery was still under way";
   EXPECT_FALSE(com_.isOpen());
 }
+
+// A port list of our own in the registry, for a mapped port that the list names as a USB bridge's.
+class ListedAs {
+ public:
+  ListedAs(const wchar_t* deviceName, const wchar_t* portName) {
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    const DWORD size = static_cast<DWORD>((wcslen(portName) + 1) * sizeof(wchar_t));
+    RegSetValueExW(key_, deviceName, 0, REG_SZ, reinterpret_cast<const BYTE*>(portName), size);
+  }
+  ~ListedAs() {
+    RegCloseKey(key_);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+  }
+  static constexpr const wchar_t* kKey = L"Software\\TarvenmolixTest\\SERIALCOMM";
+  static constexpr const char* kKeyPath = "Software\\TarvenmolixTest\\SERIALCOMM";
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// The simulator writes its identification reply in two pieces: 3 ms apart for the bridge, well
+// within its gap; 300 ms apart for the UART, so that each piece is surely its own delivery there.
+struct SplitReplyCase {
+  const wchar_t* deviceName;
+  bool usbBridge;
+  std::size_t chunks;
+};
+
+class SplitReplyTest : public ::testing::TestWithParam<SplitReplyCase> {};
+
+TEST_P(SplitReplyTest, PiecesAreGatheredOnBridgesOnly) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  const ListedAs listed(GetParam().deviceName, L"COM5");
+  auto catalog = std::make_shared<PortCatalog>(ListedAs::kKeyPath);
+  ASSERT_EQ(catalog->ports().size(), 1u);
+  EXPECT_EQ(catalog->ports()[0].usbBridge, GetParam().usbBridge);
+  THIComAsync com(catalog);
+  THIEventFromData selectedPort;
+  Recorder recorder;
+  com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
+  com.onReceived.link([&](const TData& v) { recorder.add("received", v); });
+  selectedPort.doData(TData(kMappedPort));
+  com.doOpenPort(TData());
+  ASSERT_TRUE(com.isOpen());
+  EXPECT_EQ(com.gatherGap() > std::chrono::microseconds::zero(), GetParam().usbBridge);
+  com.doSend(TData("VERS"));
+  const std::string reply = "TARVENMOLIX MIRT 3.1";
+  ASSERT_TRUE(recorder.waitFor([&] { return recorder.joinedText("received").size() >= reply.size(); }, 10s));
+  EXPECT_EQ(recorder.joinedText("received"), reply);
+  std::size_t chunks = 0;
+  for (const TData& chunk : recorder.values("received")) chunks += !chunk.toStr().empty();
+  EXPECT_EQ(chunks, GetParam().chunks);
+  com.doClosePort(TData());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, SplitReplyTest, ::testing::Values(
+    SplitReplyCase{L"\\Device\\VCP0", true, 1},       // FTDI: one chunk
+    SplitReplyCase{L"\\Device\\Serial4", false, 2}),  // a UART: no gathering, as the pieces came
+    [](const auto& info) { return info.param.usbBridge ? std::string("Bridge") : std::string("Uart"); });
 
 // The identification and upload units on the mapped port, linked as the main window links them.
 class UploadOverMappedPortTest : public ::testing::Test {
