@@ -4,7 +4,7 @@
 // is shown), message loop until the window has closed, then the unit is destroyed in reverse.
 // Always returns 0.
 //
-// Threads: the UI thread, inside a running QApplication.
+// Threads: the UI thread, with the toolkit set up (see main).
 
 #include <functional>
 #include <string>
@@ -24,6 +24,3 @@ struct EntryOptions {
 
 // `arguments` are the command-line arguments after the program name.
 int runEntry(const std::vector<std::string>& arguments, EntryOptions options = {});
-
-// The information box as a real message box.
-void showInfoMessageBox(const std::string& text, const std::string& caption);

@@ -9,14 +9,6 @@
 
 #include "app/THIControl.h"
 
-class QComboBox;
-
-struct ComboBoxSettings {
-  QRect place{};
-  int fontPoints = 8;
-  std::uint32_t background = 0xFF000005;
-};
-
 // Threads: doAdd from any thread (never dropped), applied on the UI thread; onSelect on the UI
 // thread.
 class THIComboBox : public THIControl {
@@ -28,13 +20,11 @@ class THIComboBox : public THIControl {
 
   Event onSelect;
 
-  QComboBox* comboBox() const;
+  NativeComboBox& list() const { return static_cast<NativeComboBox&>(native()); }
   const std::vector<std::string>& entries() const { return entries_; }  // UI thread
 
  private:
-  void addEntry(std::string text);
-  void raiseSelection();
+  void raiseSelection(int index);
 
   std::vector<std::string> entries_;  // Windows-1251, as added
-  bool typingFinished_ = false;
 };

@@ -1,20 +1,19 @@
 #pragma once
-// What the controls of the main window share: their Qt widget inside the window, set visible and
-// set enabled with the truth rule (only the integer 0 is false), and the way every operation
-// reaches the widget: at once on the UI thread, through the window's update queue from others.
+// What the controls of the main window share: a native control of the toolkit inside the window,
+// set visible and set enabled with the truth rule (only the integer 0 is false), and the way every
+// operation reaches the native control: at once on the UI thread, through the window's update
+// queue from others.
 //
 // Threads: operations from any thread, applied on the UI thread; events raised on the UI thread;
 // built and destroyed on the UI thread.
 
-#include <cstdint>
+#include <memory>
 
-#include <QPalette>
-#include <QRect>
-
+#include "app/ControlSettings.h"
+#include "app/NativeControls.h"
 #include "app/UiUpdateQueue.h"
 #include "elements/Points.h"
 
-class QWidget;
 class THISimpleForm;
 
 class THIControl {
@@ -26,20 +25,19 @@ class THIControl {
   void doVisible(const TData& value);
   void doEnabled(const TData& value);
 
-  QWidget* widget() const { return widget_; }
+  // What the toolkit shows; UI thread only.
+  NativeControl& native() const { return *native_; }
 
  protected:
-  // Takes `widget`, already a child of the form's window, and places it.
-  THIControl(THISimpleForm& form, QWidget* widget, QRect place);
+  THIControl(THISimpleForm& form, std::unique_ptr<NativeControl> native);
 
   enum Operation { kVisible, kEnabled, kText, kAddEntry, kPosition };
   void update(Operation operation, UiUpdateQueue::Policy policy, const TData& value,
               UiUpdateQueue::Apply apply);
-  void setFontAndColour(int fontPoints, bool bold, QPalette::ColorRole role, std::uint32_t colour);
   virtual void visibilityChanged() {}
 
   THISimpleForm& form_;
 
  private:
-  QWidget* widget_;
+  std::unique_ptr<NativeControl> native_;
 };

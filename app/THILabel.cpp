@@ -1,23 +1,16 @@
 #include "THILabel.h"
 
-#include <QFontMetrics>
-#include <QLabel>
-
 #include "app/THISimpleForm.h"
-#include "app/WindowLook.h"
 
 THILabel::THILabel(THISimpleForm& form, LabelSettings settings)
-    : THIControl(form, new QLabel(form.widget()), settings.place), sizing_(settings.sizing) {
-  QLabel* shown = label();
-  shown->setTextFormat(Qt::PlainText);
-  shown->setAlignment(settings.alignment | Qt::AlignTop);
-  shown->setAutoFillBackground(true);
-  setFontAndColour(settings.fontPoints, settings.bold, QPalette::Window, settings.background);
-  if (sizing_ == LabelSizing::TopAligned) form_.addTopAligned(shown);
+    : THIControl(form, toolkit::createLabel(form.native(), settings)), sizing_(settings.sizing) {
+  if (sizing_ == LabelSizing::TopAligned) form_.addTopAligned(native());
   showText(std::move(settings.text));
 }
 
-QLabel* THILabel::label() const { return static_cast<QLabel*>(widget()); }
+THILabel::~THILabel() noexcept {
+  if (sizing_ == LabelSizing::TopAligned) form_.removeTopAligned(native());
+}
 
 void THILabel::doText(const TData& value) {
   update(kText, UiUpdateQueue::Policy::KeepLatest, value,
@@ -26,15 +19,17 @@ void THILabel::doText(const TData& value) {
 
 void THILabel::showText(std::string text) {
   text_ = std::move(text);
-  QString shown = displayText(text_);
-  shown.replace("\r\n", "\n");
-  label()->setText(shown);
+  label().setText(text_);
   if (sizing_ == LabelSizing::Fixed) return;
-  const QSize textSize = QFontMetrics(label()->font()).size(0, shown);
+  const PixelSize textSize = label().textSize();
+  PixelRect place = label().place();
+  place.height = textSize.height + 1;
   if (sizing_ == LabelSizing::ToText) {
-    label()->resize(textSize.width() + 1, textSize.height() + 1);
+    place.width = textSize.width + 1;
+    label().setPlace(place);
   } else {
-    label()->resize(form_.clientWidth(), textSize.height() + 1);
+    place.width = form_.clientWidth();
+    label().setPlace(place);
     form_.layoutTopAligned();
   }
 }

@@ -7,29 +7,16 @@
 
 #include "app/THIControl.h"
 
-class QLabel;
-
-enum class LabelSizing { Fixed, ToText, TopAligned };
-
-struct LabelSettings {
-  QRect place{};       // for TopAligned the window decides
-  std::string text;  // Windows-1251; CR LF breaks the line
-  int fontPoints = 8;
-  bool bold = false;
-  Qt::Alignment alignment = Qt::AlignLeft;
-  LabelSizing sizing = LabelSizing::Fixed;
-  std::uint32_t background = 0xFF00000F;
-};
-
 // Threads: see THIControl.
 class THILabel : public THIControl {
  public:
   THILabel(THISimpleForm& form, LabelSettings settings);
+  ~THILabel() noexcept override;
 
   void doText(const TData& value);
 
   const std::string& text() const { return text_; }  // UI thread
-  QLabel* label() const;
+  NativeLabel& label() const { return static_cast<NativeLabel&>(native()); }
 
  private:
   void showText(std::string text);

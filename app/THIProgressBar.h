@@ -3,17 +3,6 @@
 
 #include "app/THIControl.h"
 
-class QProgressBar;
-
-struct ProgressBarSettings {
-  QRect place{};
-  int minimum = 0;
-  int maximum = 100;
-  int fontPoints = 8;
-  std::uint32_t barColour = 0xFF000010;
-  std::uint32_t background = 0xFF00000F;
-};
-
 // Threads: doPosition from any thread (only the latest pending position is applied).
 class THIProgressBar : public THIControl {
  public:
@@ -22,5 +11,11 @@ class THIProgressBar : public THIControl {
   // Moves the bar to the value taken as an integer, held to the range.
   void doPosition(const TData& value);
 
-  QProgressBar* progressBar() const;
+  NativeProgressBar& bar() const { return static_cast<NativeProgressBar&>(native()); }
+  int minimum() const { return minimum_; }
+  int maximum() const { return maximum_; }
+
+ private:
+  const int minimum_;
+  const int maximum_;
 };

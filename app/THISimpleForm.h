@@ -7,29 +7,14 @@
 // Threads: built, started, closed and destroyed on the UI thread; doEnabled and doClose may be
 // called from any thread (applied on the UI thread through updates()); events on the UI thread.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <QIcon>
-
+#include "app/ControlSettings.h"
+#include "app/NativeControls.h"
 #include "app/UiThreadBridge.h"
 #include "elements/Points.h"
-
-class QWidget;
-class FormWidget;
-
-struct FormSettings {
-  std::string caption;  // Windows-1251
-  int left = 0;
-  int top = 0;
-  int clientWidth = 0;
-  int clientHeight = 0;
-  std::uint32_t background = 0xFF00000F;
-  QIcon icon;
-};
 
 class THISimpleForm {
  public:
@@ -48,37 +33,31 @@ class THISimpleForm {
   // Read on a user close; a non-zero integer refuses it. Unlinked reads as 0.
   DataLink closeCheck;
 
-  // Tab/Shift+Tab, the arrow keys and Page Up/Down move the focus between the controls, in the
-  // order they were created. Off until switched on, once everything is built.
-  void enableKeyboardNavigation();
+  // Keyboard navigation between the controls, in the order they were created. Off until switched
+  // on, once everything is built.
+  void enableKeyboardNavigation() { native_->enableKeyboardNavigation(); }
 
   // Runs `handler` once the close has been accepted (the program ends its message loop there).
   void whenClosed(std::function<void()> handler) { whenClosed_ = std::move(handler); }
   bool closed() const { return closed_; }
 
-  QWidget* widget() const;
+  NativeWindow& native() const { return *native_; }
   int clientWidth() const { return settings_.clientWidth; }
   UiUpdateQueue& updates() { return bridge_.queue(); }
 
-  // Used by the controls: the focus order, and the labels stacked from the top.
-  void addControl(QWidget* control);
-  void removeControl(QWidget* control);
-  void addTopAligned(QWidget* label);
+  // The labels stacked from the top, in creation order; a hidden one takes no room.
+  void addTopAligned(NativeControl& label);
+  void removeTopAligned(NativeControl& label);
   void layoutTopAligned();
 
  private:
-  friend class FormWidget;
   void start();
-  bool acceptClose();
-  bool moveFocus(bool forward);
+  bool acceptClose(bool programClose);
 
   FormSettings settings_;
   UiThreadBridge bridge_;
-  std::unique_ptr<FormWidget> widget_;
-  std::vector<QWidget*> controls_;     // creation order
-  std::vector<QWidget*> topAligned_;   // creation order
-  bool keyboardNavigation_ = false;
-  bool programCloseRequested_ = false;
+  std::unique_ptr<NativeWindow> native_;
+  std::vector<NativeControl*> topAligned_;  // creation order
   bool closed_ = false;
   std::function<void()> whenClosed_;
 };

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <string>
 
-#include "app/WindowPictures.h"
 #include "elements/Cp1251.h"
 
 namespace {
@@ -33,18 +32,18 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   currentUnit.store(this);
 
   mainWindow_ = &elements_.create<THISimpleForm>("mainWindow", FormSettings{
-      .caption = "Tarvenmolix bootloader", .left = 200, .top = 200,
-      .clientWidth = 610, .clientHeight = 137, .background = kButtonFace, .icon = asmaIcon()});
+      .caption = kMainWindowCaption, .left = 200, .top = 200,
+      .clientWidth = 610, .clientHeight = 137, .background = kButtonFace, .icon = kMainWindowIcon});
   THISimpleForm& form = *mainWindow_;
 
   errorTitle_ = &elements_.create<THILabel>("errorTitle", form, LabelSettings{
       .text = text("Ошибка при передаче данных!"), .fontPoints = 10,
-      .alignment = Qt::AlignHCenter, .sizing = LabelSizing::TopAligned});
+      .alignment = TextAlignment::Centre, .sizing = LabelSizing::TopAligned});
   errorTitle_->doVisible(TData(0));
 
   errorHint_ = &elements_.create<THILabel>("errorHint", form, LabelSettings{
       .text = text("Проверьте все соединения и попробуйте ещё раз."), .fontPoints = 10,
-      .alignment = Qt::AlignHCenter, .sizing = LabelSizing::TopAligned});
+      .alignment = TextAlignment::Centre, .sizing = LabelSizing::TopAligned});
   errorHint_->doVisible(TData(0));
 
   writeButton_ = &elements_.create<THIButton>("writeButton", form, ButtonSettings{
@@ -103,7 +102,7 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
 
   successText_ = &elements_.create<THILabel>("successText", form, LabelSettings{
       .place = {5, 0, 502, 59}, .text = successMessage(), .fontPoints = 10, .bold = true,
-      .alignment = Qt::AlignHCenter});
+      .alignment = TextAlignment::Centre});
   successText_->doVisible(TData(0));
 
   successFan_ = &elements_.create<THIHub>("successFan", 3);
@@ -113,7 +112,7 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   errorViewFan_ = &elements_.create<THIHub>("errorViewFan", 3);
 
   errorPicture_ = &elements_.create<THIImage>("errorPicture", form, ImageSettings{
-      .place = {145, 3, 15, 14}, .picture = errorPicturePath(), .background = kButtonFace});
+      .place = {145, 3, 15, 14}, .picture = "BITMAP0", .background = kButtonFace});
   errorPicture_->doVisible(TData(0));
 
   errorViewGate_ = &elements_.create<THIEventFromData>("errorViewGate");

@@ -31,6 +31,10 @@
 #include "serial/THICommutator.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
 
+// The window's caption (plain ASCII, the same in Windows-1251) and the icon group it shows.
+inline constexpr const char* kMainWindowCaption = "Tarvenmolix bootloader";
+inline constexpr const char* kMainWindowIcon = "ASMA";
+
 struct MainWindowOptions {
   // How long the success view waits after the device has taken the run command.
   std::chrono::microseconds successHold{15'000'000};

@@ -12,7 +12,7 @@
 
 #include <QApplication>
 
-#include "app/WindowLook.h"
+#include "app/qt/QtLook.h"
 #include "bench/BenchOptions.h"
 #include "bench/FloorWriter.h"
 #include "bench/MachineInfo.h"
@@ -53,8 +53,17 @@ double peakResidentMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// Program wall time over the bare writer's, one ratio per round (the two taken side by side).
+std::vector<double> roundRatios(const Series& program, const Series& floor) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < program.wallMillis.size() && i < floor.wallMillis.size(); ++i)
+    ratios.push_back(program.wallMillis[i] / floor.wallMillis[i]);
+  return ratios;
+}
+
 void printReport(const Series& program, const Series& floor, int runs) {
   const double wallRatio = median(program.wallMillis) / median(floor.wallMillis);
+  const std::vector<double> ratios = roundRatios(program, floor);
   const double cpuRatio = median(program.processCpuMillis) / median(floor.processCpuMillis);
   const double writerCpuRatio = median(program.writerCpuMillis) / median(floor.writerCpuMillis);
   const double turnaroundMedian = median(program.turnaroundMicros);
@@ -68,6 +77,8 @@ void printReport(const Series& program, const Series& floor, int runs) {
               median(floor.processCpuMillis), median(floor.writerCpuMillis));
   std::printf("  ratio program / floor                %9.2f   %16.2f   %23.2f   (target wall <= %.1f, aim %.1f: %s)\n",
               wallRatio, cpuRatio, writerCpuRatio, kRatioTarget, kRatioAim, verdict(wallRatio <= kRatioTarget));
+  std::printf("  ratio per round, wall: median %.2f, quartiles %.2f .. %.2f, range %.2f .. %.2f\n", median(ratios),
+              percentile(ratios, 25), percentile(ratios, 75), smallest(ratios), largest(ratios));
   std::printf("  (process CPU includes the simulator's thread, the same in both; writer threads: the program's\n"
               "   UI and receive threads, the floor's one writing thread)\n");
 
@@ -96,6 +107,22 @@ void printReport(const Series& program, const Series& floor, int runs) {
               kPeakMemoryTargetMegabytes, verdict(peak <= kPeakMemoryTargetMegabytes));
 }
 
+// Uploads through the program alone, for a profiler to watch (scripts/callgrind-upload).
+int programOnly(std::span<const std::uint8_t> image, int runs) {
+  std::printf("\nrun   program wall ms  CPU ms\n");
+  try {
+    for (int run = 1; run <= runs; ++run) {
+      const UploadMeasurement p = measureProgramUpload(image);
+      std::printf("%3d   %15.1f %7.1f\n", run, millis(p.wall), millis(p.processCpu));
+      std::fflush(stdout);
+    }
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +141,8 @@ int main(int argc, char** argv) {
   std::printf("upload benchmark: %zu pages of 256 bytes (%zu bytes), unpaced simulator on pseudo terminals\n",
               image.size() / 256, image.size());
   std::printf("machine: %s\n", machineDescription().c_str());
-  std::printf("\nrun   program wall ms  CPU ms  UI thread CPU ms  UI stall ms    floor wall ms  CPU ms\n");
+  if (options->programOnly) return programOnly(image, options->runs);
+  std::printf("\nrun   program wall ms  CPU ms  UI thread CPU ms  UI stall ms    floor wall ms  CPU ms   ratio\n");
   std::fflush(stdout);
 
   Series program, floor;
@@ -131,8 +159,9 @@ int main(int argc, char** argv) {
       }
       program.add(p);
       floor.add(f);
-      std::printf("%3d   %15.1f %7.1f %17.1f %12.1f    %13.1f %7.1f\n", run, millis(p.wall), millis(p.processCpu),
-                  millis(p.uiCpu), p.uiStallMillis, millis(f.wall), millis(f.processCpu));
+      std::printf("%3d   %15.1f %7.1f %17.1f %12.1f    %13.1f %7.1f %7.2f\n", run, millis(p.wall),
+                  millis(p.processCpu), millis(p.uiCpu), p.uiStallMillis, millis(f.wall), millis(f.processCpu),
+                  millis(p.wall) / millis(f.wall));
       std::fflush(stdout);
     }
   } catch (const std::exception& failure) {

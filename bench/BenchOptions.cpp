@@ -4,8 +4,10 @@
 
 namespace {
 const char* const kUsage =
-    "usage: upload-bench [--runs N]\n"
-    "  --runs N  timed uploads through the program and of the bare writer, N of each (default 5)\n";
+    "usage: upload-bench [--runs N] [--program-only]\n"
+    "  --runs N        timed uploads through the program and of the bare writer, N of each (default 5),\n"
+    "                  taken in alternating order\n"
+    "  --program-only  N uploads through the program alone, no bare writer (to run under a profiler)\n";
 constexpr int kMostRuns = 100;
 
 std::optional<int> runCount(const std::string& text) {
@@ -22,6 +24,10 @@ std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& ar
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     std::optional<std::string> value;
+    if (argument == "--program-only") {
+      options.programOnly = true;
+      continue;
+    }
     if (argument == "--runs" && i + 1 < arguments.size()) {
       value = arguments[++i];
     } else if (argument.rfind("--runs=", 0) == 0) {

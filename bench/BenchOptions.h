@@ -1,5 +1,6 @@
 #pragma once
-// The benchmark's command line: --runs N (timed uploads of each kind, default 5).
+// The benchmark's command line: --runs N (timed uploads of each kind, default 5); --program-only
+// (uploads through the program alone, no bare writer and no comparison: for profilers).
 
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 struct BenchOptions {
   int runs = 5;
+  bool programOnly = false;
 };
 
 // Nothing (with `error` set) for an unknown option or a bad count; `--help` gives the usage in

@@ -15,6 +15,7 @@
 
 #include "app/StartHandlers.h"
 #include "app/hiSimpleForm_24C8870.h"
+#include "app/qt/QtAccess.h"
 #include "bench/UploadProbe.h"
 #include "elements/Dispatch.h"
 #include "tools/DeviceSimulator.h"
@@ -63,10 +64,10 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image) {
 
     dispatch::setOn(true);
     startHandlers::runAll();  // lists the ports, then shows the window
-    QComboBox* ports = unit.portList().comboBox();
+    QComboBox* ports = qtComboBox(unit.portList());
     if (!processEventsUntil([&] { return ports->count() == 1; }, kStepTimeout)) fail("COM1 not listed");
     QTest::keyClick(ports, Qt::Key_Down);  // picks COM1
-    if (!processEventsUntil([&] { return unit.writeButton().widget()->isEnabled(); }, kStepTimeout))
+    if (!processEventsUntil([&] { return qtWidget(unit.writeButton())->isEnabled(); }, kStepTimeout))
       fail("the device was not identified");
 
     // The click comes from the event loop, as a user's would, with a 1-ms timer beside it that
@@ -93,7 +94,7 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image) {
       clickedAt = Clock::now();
       processCpuAtClick = processCpuNow();
       uiCpuAtClick = threadCpuNow();
-      QTest::mouseClick(unit.writeButton().button(), Qt::LeftButton);
+      QTest::mouseClick(qtButton(unit.writeButton()), Qt::LeftButton);
     });
     lastTurn = Clock::now();
     ticker.start();
@@ -108,11 +109,11 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image) {
     measured.uiStallMillis = std::chrono::duration<double, std::milli>(longestGap).count();
 
     // The success view, then "OK": the port closes and its receive thread ends.
-    if (!processEventsUntil([&] { return unit.mainWindow().widget()->isEnabled() &&
-                                         unit.okButton().widget()->isVisible(); },
+    if (!processEventsUntil([&] { return qtWidget(unit.mainWindow())->isEnabled() &&
+                                         qtWidget(unit.okButton())->isVisible(); },
                             kStepTimeout))
       fail("no success view");
-    QTest::mouseClick(unit.okButton().button(), Qt::LeftButton);
+    QTest::mouseClick(qtButton(unit.okButton()), Qt::LeftButton);
     if (!processEventsUntil([&] { return unit.mainWindow().closed(); }, kStepTimeout)) fail("OK did not close");
     if (unit.serialPort().isOpen()) fail("the port stayed open");
     measured.turnaroundMicros = probe.turnaroundMicros();

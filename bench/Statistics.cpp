@@ -20,3 +20,7 @@ double percentile(std::vector<double> samples, double p) {
 double largest(const std::vector<double>& samples) {
   return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
 }
+
+double smallest(const std::vector<double>& samples) {
+  return samples.empty() ? 0 : *std::min_element(samples.begin(), samples.end());
+}

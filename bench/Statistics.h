@@ -8,3 +8,4 @@ double median(std::vector<double> samples);
 // The nearest-rank percentile, p in (0, 100]; 0 for no samples.
 double percentile(std::vector<double> samples, double p);
 double largest(const std::vector<double>& samples);
+double smallest(const std::vector<double>& samples);

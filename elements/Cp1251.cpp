@@ -52,21 +52,20 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+char byteFor(char32_t cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  for (std::size_t k = 0; k < kHighHalf.size(); ++k)
+    if (kHighHalf[k] == cp && cp != 0xFFFD) return static_cast<char>(0x80 + k);
+  return '?';
+}
+
 }  // namespace
 
 std::string cp1251FromUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t cp = nextCodePoint(utf8, i);
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    char byte = '?';
-    for (std::size_t k = 0; k < kHighHalf.size(); ++k)
-      if (kHighHalf[k] == cp && cp != 0xFFFD) byte = static_cast<char>(0x80 + k);
-    out.push_back(byte);
+    out.push_back(byteFor(nextCodePoint(utf8, i)));
   }
   return out;
 }
@@ -75,5 +74,26 @@ std::string utf8FromCp1251(std::string_view cp1251) {
   std::string out;
   out.reserve(cp1251.size() * 2);
   for (unsigned char byte : cp1251) appendUtf8(out, byte < 0x80 ? char32_t{byte} : kHighHalf[byte - 0x80]);
+  return out;
+}
+
+std::u16string utf16FromCp1251(std::string_view cp1251) {
+  std::u16string out;
+  out.reserve(cp1251.size());
+  for (unsigned char byte : cp1251)
+    out.push_back(byte < 0x80 ? char16_t{byte} : static_cast<char16_t>(kHighHalf[byte - 0x80]));
+  return out;
+}
+
+std::string cp1251FromUtf16(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t unit = utf16[i];
+    const bool pairStart = unit >= 0xD800 && unit < 0xDC00 && i + 1 < utf16.size() &&
+                           utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000;
+    if (pairStart) ++i;
+    out.push_back(unit >= 0xD800 && unit < 0xE000 ? '?' : byteFor(unit));
+  }
   return out;
 }

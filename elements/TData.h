@@ -20,8 +20,8 @@ class TData {
   TData() = default;
   TData(std::int32_t value) : value_(value) {}                  // NOLINT: implicit by design
   TData(std::string value) : value_(std::move(value)) {}        // NOLINT
-  TData(const char* value) : value_(std::string(value)) {}      // NOLINT
-  TData(std::string_view value) : value_(std::string(value)) {} // NOLINT
+  TData(const char* value) : value_(std::in_place_type<std::string>, value) {}       // NOLINT
+  TData(std::string_view value) : value_(std::in_place_type<std::string>, value) {}  // NOLINT
   TData(double value) : value_(value) {}                        // NOLINT
   TData(StreamRef stream) : value_(std::move(stream)) {}        // NOLINT
 
@@ -35,6 +35,8 @@ class TData {
   std::string toStr() const;
   double toReal() const;
   StreamRef toStream() const;
+  // The string itself, without a copy, when the value is a string; nullptr for every other kind.
+  const std::string* heldStr() const { return std::get_if<std::string>(&value_); }
 
   // The chained second value; elements that take one value ignore it.
   const TData* next() const { return next_.get(); }

@@ -101,8 +101,9 @@ class SerialBackend final : public ReceivingLine {
   PortOutcome applyTimeLimits(const SerialLineSettings& settings);
   PortOutcome applyWatchedConditions(const SerialLineSettings& settings);
 
-  // Writes all bytes or stops at the deadline, whichever comes first.
-  WriteResult write(std::string_view bytes, SteadyTime deadline);
+  // Writes all bytes, or those that went out before `timeLimit` had passed since the write first
+  // had to wait for room on the line. A write that never waits reads no clock.
+  WriteResult write(std::string_view bytes, std::chrono::milliseconds timeLimit);
   WaitResult waitForInput(std::chrono::microseconds limit = kNoLimit) override;
   // Wakes waitForInput (now or, if it is not waiting yet, its next call).
   void interruptWait() noexcept;

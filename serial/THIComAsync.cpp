@@ -108,14 +108,16 @@ void THIComAsync::closePort() noexcept {
 }
 
 void THIComAsync::doSend(const TData& value) {
-  const std::string bytes = value.toStr();
+  // A string is written from where it is held; any other kind through its text form.
+  const std::string* held = value.heldStr();
+  const std::string converted = held ? std::string() : value.toStr();
+  const std::string_view bytes = held ? std::string_view(*held) : std::string_view(converted);
   if (!open_.load()) return;
   if (bytes.empty()) {
     onSent.fire(TData(0));
     return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + LineSettings.writeTimeLimit(bytes.size());
-  const WriteResult result = port_->write(bytes, deadline);
+  const WriteResult result = port_->write(bytes, LineSettings.writeTimeLimit(bytes.size()));
   const std::size_t written = result.error == PortError::None ? result.written : 0;
   onSent.fire(TData(static_cast<std::int32_t>(written)));
 }

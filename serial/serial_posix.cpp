@@ -377,10 +377,11 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, SteadyTime deadline) {
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
   std::lock_guard lock(impl_->writeMutex);
   const int fd = impl_->port.get();
   WriteResult result;
+  std::optional<SteadyTime> deadline;  // set at the first wait for room
   while (result.written < bytes.size()) {
     const ssize_t sent = ::write(fd, bytes.data() + result.written, bytes.size() - result.written);
     if (sent > 0) {
@@ -392,10 +393,11 @@ WriteResult SerialBackend::write(std::string_view bytes, SteadyTime deadline) {
       result.error = lastError();
       return result;
     }
-    // The output buffer is full: wait for room until the deadline.
+    // The output buffer is full: wait for room until the time limit, counted from the first wait.
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return result;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    if (!deadline) deadline = now + timeLimit;
+    if (now >= *deadline) return result;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
     pollfd room{fd, POLLOUT, 0};
     const int ready = retryPoll(&room, 1, static_cast<int>(std::min<long long>(left, 60'000)));
     if (ready < 0) {

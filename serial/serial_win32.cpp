@@ -116,11 +116,6 @@ bool lineParametersHeld(const DCB& held, const SerialLineSettings& s) {
          (held.fOutX != 0) == s.xonXoffOutput && (held.fInX != 0) == s.xonXoffInput;
 }
 
-DWORD millisecondsUntil(SteadyTime deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-  return static_cast<DWORD>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
-}
-
 DWORD millisecondsOf(std::chrono::microseconds limit) {
   if (limit == ReceivingLine::kNoLimit) return INFINITE;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
@@ -239,7 +234,7 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, SteadyTime deadline) {
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
   std::lock_guard lock(impl_->writeMutex);
   const HANDLE port = impl_->port.get();
   WriteResult result;
@@ -251,10 +246,11 @@ WriteResult SerialBackend::write(std::string_view bytes, SteadyTime deadline) {
     result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
     return result;
   }
-  // The driver ends the write at its time limit; the deadline here only guards against a driver
-  // that does not.
+  // The driver ends the write at its time limit (the same as `timeLimit`, set with the port's time
+  // limits); the wait here only guards against a driver that does not.
   bool cancelled = false;
-  if (WaitForSingleObject(overlapped.hEvent, millisecondsUntil(deadline) + kWriteCancelMargin) != WAIT_OBJECT_0) {
+  const auto waitLimit = std::clamp<long long>(timeLimit.count(), 0, 24LL * 3600 * 1000) + kWriteCancelMargin;
+  if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(waitLimit)) != WAIT_OBJECT_0) {
     CancelIoEx(port, &overlapped);
     cancelled = true;
   }

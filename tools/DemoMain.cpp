@@ -13,7 +13,7 @@
 #include <QApplication>
 
 #include "app/ProgramEntry.h"
-#include "app/WindowLook.h"
+#include "app/qt/QtLook.h"
 #include "tools/DeviceScenarios.h"
 #include "tools/DeviceSimulator.h"
 #include "tools/PreparedPortTree.h"

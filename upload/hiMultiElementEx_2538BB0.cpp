@@ -79,8 +79,9 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
 void TClassMultiElementEx_2538BB0::sendPage() {
   for (int i = 0; i < kPageSize; ++i) {
     const std::uint8_t byte = image_.readNext();
-    onSend.fire(TData(std::string(1, static_cast<char>(byte))));
-    checksum_.advance(byte, [this](const std::string& text) { onCrcText.fire(TData(text)); });
+    const char character = static_cast<char>(byte);
+    onSend.fire(TData(std::string_view(&character, 1)));
+    checksum_.advance(byte, [this](const std::string& text) { onCrcText.fire(TData(std::string_view(text))); });
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/WindowLook.h"
+#include "app/qt/QtLook.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -29,7 +29,7 @@ struct Delivery {
 
 TEST_F(UnitFixture, OperationsFromAnotherThreadArriveInCallOrderAndNeverBlockIt) {
   int statusChanges = 0;
-  QObject::connect(u().statusLine().edit(), &QLineEdit::textChanged, [&] { ++statusChanges; });
+  QObject::connect(qtEdit(u().statusLine()), &QLineEdit::textChanged, [&] { ++statusChanges; });
   constexpr int kPorts = 200;
 
   std::promise<void> finished;
@@ -54,27 +54,27 @@ TEST_F(UnitFixture, OperationsFromAnotherThreadArriveInCallOrderAndNeverBlockIt)
   worker.join();
   ASSERT_TRUE(workerDone) << "a control operation waited for the UI thread";
 
-  EXPECT_EQ(u().portList().comboBox()->count(), 0) << "applied only on the UI thread";
-  EXPECT_EQ(u().crcField().edit()->text(), QString("FFFF"));
+  EXPECT_EQ(qtComboBox(u().portList())->count(), 0) << "applied only on the UI thread";
+  EXPECT_EQ(qtEdit(u().crcField())->text(), QString("FFFF"));
   QCoreApplication::processEvents();
 
-  QComboBox* ports = u().portList().comboBox();
+  QComboBox* ports = qtComboBox(u().portList());
   ASSERT_EQ(ports->count(), kPorts);
   for (int i = 0; i < kPorts; ++i) EXPECT_EQ(ports->itemText(i), QString("COM%1").arg(i + 1));
   EXPECT_EQ(ports->currentIndex(), -1);
-  EXPECT_EQ(u().statusLine().edit()->text(), QString::number(kPorts));
+  EXPECT_EQ(qtEdit(u().statusLine())->text(), QString::number(kPorts));
   EXPECT_EQ(statusChanges, 1) << "a pending text is replaced, not queued once per change";
-  EXPECT_EQ(u().crcField().edit()->text(), QString("C%1").arg(kPorts));
-  EXPECT_EQ(u().uploadProgress().progressBar()->value(), 1015);
-  EXPECT_TRUE(u().writeButton().widget()->isEnabledTo(u().mainWindow().widget()));
-  EXPECT_FALSE(u().okButton().widget()->isHidden());
-  EXPECT_FALSE(u().mainWindow().widget()->isEnabled());
+  EXPECT_EQ(qtEdit(u().crcField())->text(), QString("C%1").arg(kPorts));
+  EXPECT_EQ(qtProgressBar(u().uploadProgress())->value(), 1015);
+  EXPECT_TRUE(qtWidget(u().writeButton())->isEnabledTo(qtWidget(u().mainWindow())));
+  EXPECT_FALSE(qtWidget(u().okButton())->isHidden());
+  EXPECT_FALSE(qtWidget(u().mainWindow())->isEnabled());
 }
 
 TEST_F(UnitFixture, AnOperationOnTheUiThreadComesAfterWhatAnotherThreadLeftPending) {
   std::thread([&] { u().portList().doAdd(TData("COM1")); }).join();
   u().portList().doAdd(TData("COM2"));  // UI thread: at once, behind COM1
-  QComboBox* ports = u().portList().comboBox();
+  QComboBox* ports = qtComboBox(u().portList());
   ASSERT_EQ(ports->count(), 2);
   EXPECT_EQ(ports->itemText(0), QString("COM1"));
   EXPECT_EQ(ports->itemText(1), QString("COM2"));
@@ -91,27 +91,27 @@ TEST_F(UnitFixture, SetVisibleAndSetEnabledFollowTheTruthRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE("value '" + c.value.toStr() + "'");
     u().okButton().doVisible(c.value);
-    EXPECT_EQ(!u().okButton().widget()->isHidden(), c.expected);
+    EXPECT_EQ(!qtWidget(u().okButton())->isHidden(), c.expected);
     u().writeButton().doEnabled(c.value);
-    EXPECT_EQ(u().writeButton().widget()->isEnabled(), c.expected);
+    EXPECT_EQ(qtWidget(u().writeButton())->isEnabled(), c.expected);
   }
 }
 
 TEST_F(UnitFixture, SetTextTakesTheValueAsAStringAndDecodesWindows1251ForDisplay) {
   THIEdit& status = u().statusLine();
   status.doText(TData(-42));
-  EXPECT_EQ(status.edit()->text(), QString("-42"));
+  EXPECT_EQ(qtEdit(status)->text(), QString("-42"));
   status.doText(TData());
-  EXPECT_EQ(status.edit()->text(), QString());
+  EXPECT_EQ(qtEdit(status)->text(), QString());
   // Bytes from the device pass through unchanged and are decoded only for the screen.
   const std::string deviceLine = cp1251("Устройство: ") + "\xC1\xCF-1 \x01";
   status.doText(TData(deviceLine));
   EXPECT_EQ(status.text().toStr(), deviceLine);
-  EXPECT_EQ(status.edit()->text(), QString("Устройство: БП-1 \x01"));
+  EXPECT_EQ(qtEdit(status)->text(), QString("Устройство: БП-1 \x01"));
 }
 
 TEST_F(UnitFixture, AddingAnEntryLeavesTheFieldAndTheSelectionAlone) {
-  QComboBox* ports = u().portList().comboBox();
+  QComboBox* ports = qtComboBox(u().portList());
   ports->setEditText("typed");
   u().portList().doAdd(TData("COM1"));
   EXPECT_EQ(ports->currentIndex(), -1);
@@ -131,9 +131,9 @@ class PortListPick : public UnitFixture {
     u().portList().doAdd(TData("COM3"));
     u().portList().onSelect.link([this](const TData& value) {
       deliveries.push_back({value.toStr(), value.next() ? std::optional(value.next()->toInt()) : std::nullopt,
-                            u().portList().comboBox()->currentIndex()});
+                            qtComboBox(u().portList())->currentIndex()});
     });
-    u().mainWindow().widget()->show();
+    qtWidget(u().mainWindow())->show();
   }
 
   dispatch::ScopedSwitch dispatchOn{true};
@@ -141,7 +141,7 @@ class PortListPick : public UnitFixture {
 };
 
 TEST_F(PortListPick, PickingAnEntryRaisesItsTextFromTheMessageLoopAfterTheSelectionChanged) {
-  QComboBox* ports = u().portList().comboBox();
+  QComboBox* ports = qtComboBox(u().portList());
   QTest::keyClick(ports, Qt::Key_Down);
   QTest::keyClick(ports, Qt::Key_Down);
   EXPECT_TRUE(deliveries.empty()) << "raised later, from the message loop";
@@ -153,13 +153,13 @@ TEST_F(PortListPick, PickingAnEntryRaisesItsTextFromTheMessageLoopAfterTheSelect
 }
 
 TEST_F(PortListPick, TypingAPortNameIntoTheFieldPicksNothing) {
-  QLineEdit* field = u().portList().comboBox()->lineEdit();
+  QLineEdit* field = qtComboBox(u().portList())->lineEdit();
   QTest::keyClicks(field, "COM3");
   QTest::keyClick(field, Qt::Key_Return);
   emit field->editingFinished();  // as when the focus leaves the field
   QCoreApplication::processEvents();
   EXPECT_TRUE(deliveries.empty());
-  EXPECT_EQ(u().portList().comboBox()->count(), 2) << "nothing typed becomes an entry";
+  EXPECT_EQ(qtComboBox(u().portList())->count(), 2) << "nothing typed becomes an entry";
 }
 
 TEST_F(UnitFixture, ButtonsRaiseTheirFixedValues) {
@@ -169,9 +169,9 @@ TEST_F(UnitFixture, ButtonsRaiseTheirFixedValues) {
   u().okButton().onClick.link([&](const TData& v) { clicks.push_back(v); });
   u().writeButton().doEnabled(TData(1));
   u().okButton().doVisible(TData(1));
-  u().mainWindow().widget()->show();
-  QTest::mouseClick(u().writeButton().button(), Qt::LeftButton);
-  QTest::mouseClick(u().okButton().button(), Qt::LeftButton);
+  qtWidget(u().mainWindow())->show();
+  QTest::mouseClick(qtButton(u().writeButton()), Qt::LeftButton);
+  QTest::mouseClick(qtButton(u().okButton()), Qt::LeftButton);
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_TRUE(clicks[0].isInt());
   EXPECT_EQ(clicks[0].toInt(), 0);
@@ -183,14 +183,14 @@ TEST_F(UnitFixture, ButtonsRaiseTheirFixedValues) {
 namespace {
 
 TEST_F(UnitFixture, DisablingTheFocusedPortListHandsTheFocusToNoOtherControl) {
-  QWidget* window = u().mainWindow().widget();
+  QWidget* window = qtWidget(u().mainWindow());
   window->show();
   QApplication::setActiveWindow(window);
-  QComboBox* ports = u().portList().comboBox();
+  QComboBox* ports = qtComboBox(u().portList());
   ports->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ports->hasFocus(); }, 2000));
   u().portList().doEnabled(TData(0));  // as when a device has been found
-  QLineEdit* status = qobject_cast<QLineEdit*>(u().statusLine().widget());
+  QLineEdit* status = qobject_cast<QLineEdit*>(qtWidget(u().statusLine()));
   ASSERT_NE(status, nullptr);
   EXPECT_FALSE(status->hasFocus());
   EXPECT_FALSE(status->hasSelectedText()) << "the status text is not shown selected";

@@ -32,19 +32,19 @@ QSize textSizePlusOne(QLabel* label) {
 
 TEST_F(UnitFixture, FirstViewPlacesEveryControlWithItsFirstState) {
   const std::vector<ControlView> expected = {
-      {"writeButton", u().writeButton().widget(), QPoint(5, 50), QSize(85, 30), true, false},
-      {"statusLine", u().statusLine().widget(), QPoint(110, 10), QSize(320, 25), true, true},
-      {"portList", u().portList().widget(), QPoint(10, 10), QSize(85, 24), true, true},
-      {"uploadProgress", u().uploadProgress().widget(), QPoint(5, 90), QSize(600, 30), true, true},
-      {"updateVersionLabel", u().updateVersionLabel().widget(), QPoint(110, 55), QSize(), true, true},
-      {"crcField", u().crcField().widget(), QPoint(45, 145), QSize(85, 25), false, true},
-      {"crcReceivedCaption", u().crcReceivedCaption().widget(), QPoint(140, 150), QSize(), true, true},
-      {"crcCaption", u().crcCaption().widget(), QPoint(10, 150), QSize(), true, true},
-      {"okButton", u().okButton().widget(), QPoint(245, 60), QSize(115, 30), false, true},
-      {"successText", u().successText().widget(), QPoint(5, 0), QSize(502, 59), false, true},
-      {"errorPicture", u().errorPicture().widget(), QPoint(145, 3), QSize(15, 14), false, true},
-      {"errorTitle", u().errorTitle().widget(), std::nullopt, QSize(), false, true},
-      {"errorHint", u().errorHint().widget(), std::nullopt, QSize(), false, true},
+      {"writeButton", qtWidget(u().writeButton()), QPoint(5, 50), QSize(85, 30), true, false},
+      {"statusLine", qtWidget(u().statusLine()), QPoint(110, 10), QSize(320, 25), true, true},
+      {"portList", qtWidget(u().portList()), QPoint(10, 10), QSize(85, 24), true, true},
+      {"uploadProgress", qtWidget(u().uploadProgress()), QPoint(5, 90), QSize(600, 30), true, true},
+      {"updateVersionLabel", qtWidget(u().updateVersionLabel()), QPoint(110, 55), QSize(), true, true},
+      {"crcField", qtWidget(u().crcField()), QPoint(45, 145), QSize(85, 25), false, true},
+      {"crcReceivedCaption", qtWidget(u().crcReceivedCaption()), QPoint(140, 150), QSize(), true, true},
+      {"crcCaption", qtWidget(u().crcCaption()), QPoint(10, 150), QSize(), true, true},
+      {"okButton", qtWidget(u().okButton()), QPoint(245, 60), QSize(115, 30), false, true},
+      {"successText", qtWidget(u().successText()), QPoint(5, 0), QSize(502, 59), false, true},
+      {"errorPicture", qtWidget(u().errorPicture()), QPoint(145, 3), QSize(15, 14), false, true},
+      {"errorTitle", qtWidget(u().errorTitle()), std::nullopt, QSize(), false, true},
+      {"errorHint", qtWidget(u().errorHint()), std::nullopt, QSize(), false, true},
   };
   for (const ControlView& c : expected) {
     SCOPED_TRACE(c.name);
@@ -56,20 +56,20 @@ TEST_F(UnitFixture, FirstViewPlacesEveryControlWithItsFirstState) {
     }
     EXPECT_EQ(!c.widget->isHidden(), c.shown);
     EXPECT_EQ(c.widget->isEnabled(), c.enabled);
-    EXPECT_EQ(c.widget->parentWidget(), u().mainWindow().widget());
+    EXPECT_EQ(c.widget->parentWidget(), qtWidget(u().mainWindow()));
   }
   for (THILabel* label : {&u().updateVersionLabel(), &u().crcReceivedCaption(), &u().crcCaption()})
-    EXPECT_EQ(label->widget()->size(), textSizePlusOne(label->label())) << label->text();
+    EXPECT_EQ(qtWidget(*label)->size(), textSizePlusOne(qtLabel(*label))) << label->text();
 }
 
 TEST_F(UnitFixture, FirstViewTexts) {
-  EXPECT_EQ(u().writeButton().button()->text(), QString("Записать"));
-  EXPECT_EQ(u().okButton().button()->text(), QString("OK"));
+  EXPECT_EQ(qtButton(u().writeButton())->text(), QString("Записать"));
+  EXPECT_EQ(qtButton(u().okButton())->text(), QString("OK"));
   EXPECT_EQ(u().statusLine().text().toStr(), cp1251("Выберите порт с подключённым устройством."));
-  EXPECT_EQ(u().statusLine().edit()->text(), QString("Выберите порт с подключённым устройством."));
-  EXPECT_TRUE(u().statusLine().edit()->isReadOnly());
+  EXPECT_EQ(qtEdit(u().statusLine())->text(), QString("Выберите порт с подключённым устройством."));
+  EXPECT_TRUE(qtEdit(u().statusLine())->isReadOnly());
   EXPECT_EQ(u().crcField().text().toStr(), "FFFF");
-  EXPECT_FALSE(u().crcField().edit()->isReadOnly());
+  EXPECT_FALSE(qtEdit(u().crcField())->isReadOnly());
   EXPECT_EQ(u().updateVersionLabel().text(), cp1251("Версия ПО для обновления:3.2 (MIRT)"));
   EXPECT_EQ(u().crcReceivedCaption().text(), cp1251("CRC принятый:"));
   EXPECT_EQ(u().crcCaption().text(), "CRC:");
@@ -79,26 +79,26 @@ TEST_F(UnitFixture, FirstViewTexts) {
   EXPECT_EQ(u().successText().text(), std::string(29, ' ') + cp1251("ПО успешно обновлено!") +
                                           "\r\n" + std::string(24, ' ') +
                                           cp1251("Сбросьте настройки по умолчанию!"));
-  EXPECT_EQ(u().successText().label()->text(),
+  EXPECT_EQ(qtLabel(u().successText())->text(),
             QString(29, ' ') + "ПО успешно обновлено!\n" + QString(24, ' ') +
                 "Сбросьте настройки по умолчанию!");
-  EXPECT_TRUE(u().successText().label()->alignment() & Qt::AlignHCenter);
-  EXPECT_TRUE(u().successText().label()->font().bold());
+  EXPECT_TRUE(qtLabel(u().successText())->alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(qtLabel(u().successText())->font().bold());
 
-  QComboBox* ports = u().portList().comboBox();
+  QComboBox* ports = qtComboBox(u().portList());
   EXPECT_TRUE(ports->isEditable());
   EXPECT_EQ(ports->count(), 0);
   EXPECT_EQ(ports->currentIndex(), -1);
   EXPECT_TRUE(ports->currentText().isEmpty());
 
-  QProgressBar* bar = u().uploadProgress().progressBar();
+  QProgressBar* bar = qtProgressBar(u().uploadProgress());
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 1015);
   EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(UnitFixture, MainWindowIsBuiltHiddenWithItsFixedFrame) {
-  QWidget* window = u().mainWindow().widget();
+  QWidget* window = qtWidget(u().mainWindow());
   EXPECT_TRUE(window->isHidden());
   EXPECT_EQ(window->windowTitle(), QString("Tarvenmolix bootloader"));
   EXPECT_EQ(window->pos(), QPoint(200, 200));
@@ -116,21 +116,21 @@ TEST_F(UnitFixture, MainWindowIsBuiltHiddenWithItsFixedFrame) {
 
 TEST_F(UnitFixture, FontsAndSystemColours) {
   const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
-  EXPECT_EQ(u().writeButton().widget()->font().pixelSize(), -fontHeight(8, dpi));
-  EXPECT_EQ(u().errorTitle().widget()->font().pixelSize(), -fontHeight(10, dpi));
-  EXPECT_EQ(u().statusLine().widget()->font().families().value(0), QString("MS Sans Serif"));
+  EXPECT_EQ(qtWidget(u().writeButton())->font().pixelSize(), -fontHeight(8, dpi));
+  EXPECT_EQ(qtWidget(u().errorTitle())->font().pixelSize(), -fontHeight(10, dpi));
+  EXPECT_EQ(qtWidget(u().statusLine())->font().families().value(0), QString("MS Sans Serif"));
 
   const QPalette app = QApplication::palette();
-  EXPECT_EQ(u().statusLine().widget()->palette().color(QPalette::Base), app.color(QPalette::Midlight));
-  EXPECT_EQ(u().portList().widget()->palette().color(QPalette::Base), app.color(QPalette::Base));
-  EXPECT_EQ(u().crcField().widget()->palette().color(QPalette::Base), app.color(QPalette::Base));
-  EXPECT_EQ(u().uploadProgress().widget()->palette().color(QPalette::Highlight), app.color(QPalette::Dark));
-  EXPECT_EQ(u().updateVersionLabel().widget()->palette().color(QPalette::Window), app.color(QPalette::Button));
-  EXPECT_EQ(u().updateVersionLabel().widget()->palette().color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_EQ(qtWidget(u().statusLine())->palette().color(QPalette::Base), app.color(QPalette::Midlight));
+  EXPECT_EQ(qtWidget(u().portList())->palette().color(QPalette::Base), app.color(QPalette::Base));
+  EXPECT_EQ(qtWidget(u().crcField())->palette().color(QPalette::Base), app.color(QPalette::Base));
+  EXPECT_EQ(qtWidget(u().uploadProgress())->palette().color(QPalette::Highlight), app.color(QPalette::Dark));
+  EXPECT_EQ(qtWidget(u().updateVersionLabel())->palette().color(QPalette::Window), app.color(QPalette::Button));
+  EXPECT_EQ(qtWidget(u().updateVersionLabel())->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
 TEST_F(UnitFixture, ErrorPictureIsTheBuiltInPicture) {
-  const QImage& picture = u().errorPicture().picture();
+  const QImage& picture = qtPicture(u().errorPicture());
   EXPECT_EQ(picture.size(), QSize(290, 290));
   EXPECT_EQ(picture.depth(), 32);
   // Red around the cross, white at its centre.
@@ -145,16 +145,16 @@ TEST_F(UnitFixture, TopAlignedErrorLinesStackFromTheTopAndHiddenOnesTakeNoRoom) 
   THILabel& hint = u().errorHint();
   hint.doVisible(TData(""));  // a text counts as true
   title.doVisible(TData(1));
-  const int titleHeight = textSizePlusOne(title.label()).height();
-  EXPECT_EQ(title.widget()->geometry(), QRect(0, 0, 610, titleHeight));
-  EXPECT_EQ(hint.widget()->geometry(),
-            QRect(0, titleHeight, 610, textSizePlusOne(hint.label()).height()));
-  EXPECT_TRUE(title.label()->alignment() & Qt::AlignHCenter);
+  const int titleHeight = textSizePlusOne(qtLabel(title)).height();
+  EXPECT_EQ(qtWidget(title)->geometry(), QRect(0, 0, 610, titleHeight));
+  EXPECT_EQ(qtWidget(hint)->geometry(),
+            QRect(0, titleHeight, 610, textSizePlusOne(qtLabel(hint)).height()));
+  EXPECT_TRUE(qtLabel(title)->alignment() & Qt::AlignHCenter);
 
   title.doVisible(TData(0));
-  EXPECT_EQ(hint.widget()->pos(), QPoint(0, 0));
+  EXPECT_EQ(qtWidget(hint)->pos(), QPoint(0, 0));
   title.doVisible(TData());  // the empty value counts as true
-  EXPECT_EQ(hint.widget()->pos(), QPoint(0, titleHeight));
+  EXPECT_EQ(qtWidget(hint)->pos(), QPoint(0, titleHeight));
 }
 
 }  // namespace

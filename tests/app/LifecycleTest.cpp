@@ -49,8 +49,8 @@ struct EntryRun {
     };
     options.built = [this](TClassSimpleForm_24C8870&) { builtUnit = true; };
     options.running = [this](TClassSimpleForm_24C8870& unit) {
-      sawWindowRunning = unit.mainWindow().widget()->isVisible() && dispatch::isOn();
-      unit.mainWindow().widget()->close();
+      sawWindowRunning = qtWidget(unit.mainWindow())->isVisible() && dispatch::isOn();
+      qtWidget(unit.mainWindow())->close();
     };
     exitCode = runEntry(arguments, options);
   }
@@ -104,11 +104,11 @@ TEST(ProgramRunTest, StartsAndClosesInOrderAndDestroysInReverse) {
   options.built = [&](TClassSimpleForm_24C8870& unit) {
     EXPECT_EQ(TClassSimpleForm_24C8870::current(), &unit);
     EXPECT_FALSE(dispatch::isOn());
-    EXPECT_TRUE(unit.mainWindow().widget()->isHidden());
+    EXPECT_TRUE(qtWidget(unit.mainWindow())->isHidden());
     created = unit.elements().names();
     for (const std::string& name : created)
       if (unit.elements().holds(name)) held.push_back(name);
-    unit.mainWindow().onCreate.link([&, window = unit.mainWindow().widget()](const TData& v) {
+    unit.mainWindow().onCreate.link([&, window = qtWidget(unit.mainWindow())](const TData& v) {
       order.push_back(std::string("onCreate") + (v.isEmpty() ? " empty" : " value") +
                       (window->isVisible() ? " shown" : " hidden"));
     });
@@ -119,12 +119,12 @@ TEST(ProgramRunTest, StartsAndClosesInOrderAndDestroysInReverse) {
     unit.writeButton().onClick.link([&](const TData&) { clickReachedAfterClose = true; });
   };
   options.running = [&](TClassSimpleForm_24C8870& unit) {
-    order.push_back(unit.mainWindow().widget()->isVisible() ? "running shown" : "running hidden");
+    order.push_back(qtWidget(unit.mainWindow())->isVisible() ? "running shown" : "running hidden");
     unit.writeButton().doEnabled(TData(1));
-    unit.mainWindow().widget()->close();  // the user closes the window
+    qtWidget(unit.mainWindow())->close();  // the user closes the window
     order.push_back(dispatch::isOn() ? "closed, dispatch on" : "closed, dispatch off");
     // Whatever is raised after the close reaches nothing.
-    unit.writeButton().button()->click();
+    qtButton(unit.writeButton())->click();
   };
 
   EXPECT_EQ(runEntry({}, options), 0);
@@ -157,14 +157,14 @@ TEST_P(CloseRequestTest, CloseIsRefusedOnlyWhileDisabledOrByTheCloseCheck) {
     int onCloseCount = 0;
     window.onClose.link([&](const TData&) { ++onCloseCount; });
     if (c.closeCheck) window.closeCheck.link([value = *c.closeCheck] { return value; });
-    window.widget()->show();
+    qtWidget(window)->show();
     window.doEnabled(TData(c.enabled ? 1 : 0));
     if (c.programClose)
       window.doClose(TData());
     else
-      window.widget()->close();
+      qtWidget(window)->close();
     EXPECT_EQ(window.closed(), c.accepted);
-    EXPECT_EQ(window.widget()->isVisible(), !c.accepted);
+    EXPECT_EQ(qtWidget(window)->isVisible(), !c.accepted);
     EXPECT_EQ(onCloseCount, c.accepted ? 1 : 0);
     EXPECT_EQ(dispatch::isOn(), !c.accepted);
   }
@@ -182,14 +182,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseRequestTest, testing::Values(
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UnitFixture, KeyboardMovesTheFocusBetweenControlsInCreationOrder) {
-  QWidget* window = u().mainWindow().widget();
+  QWidget* window = qtWidget(u().mainWindow());
   u().writeButton().doEnabled(TData(1));
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  QWidget* button = u().writeButton().widget();
-  QWidget* status = u().statusLine().widget();
-  QWidget* ports = u().portList().comboBox();
+  QWidget* button = qtWidget(u().writeButton());
+  QWidget* status = qtWidget(u().statusLine());
+  QWidget* ports = qtComboBox(u().portList());
 
   struct Step {
     QWidget* from;

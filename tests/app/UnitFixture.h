@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "app/hiSimpleForm_24C8870.h"
+#include "app/qt/QtAccess.h"
 #include "elements/Cp1251.h"
 
 inline std::string cp1251(const char* utf8) { return cp1251FromUtf8(utf8); }

@@ -21,6 +21,27 @@ TEST(Cp1251Test, DeviceBytesDecodeWithoutLoss) {
   EXPECT_EQ(cp1251FromUtf8("\xF0\x9F\x98\x80"), "?");  // not in the code page
 }
 
+TEST(Cp1251Test, Utf16BothWays) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  const std::u16string wide = utf16FromCp1251(every);
+  ASSERT_EQ(wide.size(), 256u);
+  EXPECT_EQ(wide[0x41], u'A');
+  EXPECT_EQ(wide[0xC0], u'А');
+  EXPECT_EQ(wide[0xB9], u'№');
+  std::string back = every;
+  back[0x98] = '?';  // the unassigned byte came out as U+FFFD
+  EXPECT_EQ(cp1251FromUtf16(wide), back);
+
+  const std::pair<std::u16string, std::string> lacking[] = {
+      {u"\u00E9", "?"},                 // é: not in the code page
+      {u"a\U0001F600b", "a?b"},         // a surrogate pair is one character
+      {u"\xD800", "?"},                 // a lone surrogate
+      {u"\xDC00x", "?x"},
+  };
+  for (const auto& [text, expected] : lacking) EXPECT_EQ(cp1251FromUtf16(text), expected);
+}
+
 TEST(StrMaskTest, WholeTextIgnoringCase) {
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"tarvenmolix", "TARVENMOLIX", true},

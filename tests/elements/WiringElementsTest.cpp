@@ -56,6 +56,20 @@ TEST(HubTest, OutputsInIndexOrderEachChainFinishedFirst) {
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"inner0:x", "inner1:x", "outer1:x"}));
 }
 
+// The value handed in lives where the first chain can change it (as a stored value does); the later
+// outputs still get it as it arrived.
+TEST(HubTest, LaterOutputsGetTheValueAsItArrivedWhateverAnEarlierChainChanged) {
+  dispatch::ScopedSwitch on(true);
+  Recorder rec;
+  TData held("as arrived");
+  THIHub hub(3);
+  hub.output(0).link([&](const TData&) { held = TData("changed"); });
+  hub.output(1).link(rec.point("out1"));
+  hub.output(2).link(rec.point("out2"));
+  hub.doEvent(held);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"out1:as arrived", "out2:as arrived"}));
+}
+
 TEST(DoDataTest, FixedValueOrLinkedValue) {
   dispatch::ScopedSwitch on(true);
   Recorder rec;

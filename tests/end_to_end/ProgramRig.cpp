@@ -42,7 +42,7 @@ int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& sessio
     if (!unit.mainWindow().closed()) {
       // A session that stopped early (a failed assertion) still lets the program end.
       unit.mainWindow().doEnabled(TData(1));
-      unit.mainWindow().widget()->close();
+      qtWidget(unit.mainWindow())->close();
     }
   };
   return runEntry({}, options);
@@ -51,7 +51,7 @@ int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& sessio
 namespace user {
 
 void pick(TClassSimpleForm_24C8870& unit, int index) {
-  QComboBox* ports = unit.portList().comboBox();
+  QComboBox* ports = qtComboBox(unit.portList());
   ports->setFocus();
   while (ports->currentIndex() < index) QTest::keyClick(ports, Qt::Key_Down);
   while (ports->currentIndex() > index) QTest::keyClick(ports, Qt::Key_Up);
@@ -59,17 +59,17 @@ void pick(TClassSimpleForm_24C8870& unit, int index) {
 }
 
 void pressWrite(TClassSimpleForm_24C8870& unit) {
-  QTest::mouseClick(unit.writeButton().button(), Qt::LeftButton);
+  QTest::mouseClick(qtButton(unit.writeButton()), Qt::LeftButton);
   QCoreApplication::processEvents();
 }
 
 void pressOk(TClassSimpleForm_24C8870& unit) {
-  QTest::mouseClick(unit.okButton().button(), Qt::LeftButton);
+  QTest::mouseClick(qtButton(unit.okButton()), Qt::LeftButton);
   QCoreApplication::processEvents();
 }
 
 void closeWindow(TClassSimpleForm_24C8870& unit) {
-  unit.mainWindow().widget()->close();
+  qtWidget(unit.mainWindow())->close();
   QCoreApplication::processEvents();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/hiSimpleForm_24C8870.h"
+#include "app/qt/QtAccess.h"
 #include "tests/end_to_end/WindowViews.h"
 #include "tools/DeviceSimulator.h"
 #include "tools/PreparedPortTree.h"

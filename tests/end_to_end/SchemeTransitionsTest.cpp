@@ -47,7 +47,7 @@ class SchemeTransitionsTest : public testing::TestWithParam<Transitions> {
   }
   void TearDown() override {
     unit->mainWindow().doEnabled(TData(1));
-    unit->mainWindow().widget()->close();
+    qtWidget(unit->mainWindow())->close();
     unit.reset();
   }
 

@@ -46,7 +46,7 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
     // "PUSK" is out: the window holds the uploading view, the bar full, until the hold has passed.
     holdSeen = currentView(unit) == views::kUploading;
     ASSERT_TRUE(waitForView(unit, views::kSuccess, kSoon)) << currentView(unit);
-    EXPECT_EQ(unit.uploadProgress().progressBar()->value(), 1015);
+    EXPECT_EQ(qtProgressBar(unit.uploadProgress())->value(), 1015);
     EXPECT_EQ(unit.crcField().text().toStr(), formatHexText(rig.device(0).report().checksum, 4));
 
     user::pressOk(unit);
@@ -113,7 +113,7 @@ TEST(UpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
     ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
     user::pressWrite(unit);
     ASSERT_TRUE(waitForView(unit, views::kError, kUpload)) << currentView(unit);
-    EXPECT_EQ(unit.uploadProgress().progressBar()->value(), 5);
+    EXPECT_EQ(qtProgressBar(unit.uploadProgress())->value(), 5);
     user::pressOk(unit);
     EXPECT_TRUE(unit.mainWindow().closed());
   });
@@ -159,7 +159,7 @@ TEST(UpdateTest, TailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload) 
     ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
     // Accepted on its first chunk, with both words empty (four spaces before "Текущая").
     EXPECT_EQ(statusText(unit), cp1251("Устройство:    Текущая версия ПО: "));
-    EXPECT_FALSE(unit.portList().widget()->isEnabledTo(unit.mainWindow().widget()));
+    EXPECT_FALSE(qtWidget(unit.portList())->isEnabledTo(qtWidget(unit.mainWindow())));
     user::pressOk(unit);
   });
   EXPECT_EQ(exitCode, 0);

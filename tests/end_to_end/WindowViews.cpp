@@ -1,17 +1,13 @@
 #include "WindowViews.h"
 
-#include <QWidget>
-
 #include "app/hiSimpleForm_24C8870.h"
 
 namespace {
 
-bool shown(const THIControl& control) { return !control.widget()->isHidden(); }
+bool shown(const THIControl& control) { return control.native().shown(); }
 // Shown and enabled as far as the control itself goes (the window's own state is read
 // separately); whether a hidden control is enabled is nothing the user can see.
-bool enabled(const THIControl& control) {
-  return shown(control) && control.widget()->isEnabledTo(control.widget()->window());
-}
+bool enabled(const THIControl& control) { return shown(control) && control.native().enabled(); }
 
 }  // namespace
 
@@ -28,7 +24,7 @@ WindowView currentView(const TClassSimpleForm_24C8870& unit) {
       .successShown = shown(unit.successText()),
       .errorPartsShown = int(shown(unit.errorTitle())) + int(shown(unit.errorHint())) +
                          int(shown(unit.errorPicture())),
-      .windowEnabled = unit.mainWindow().widget()->isEnabled(),
+      .windowEnabled = unit.mainWindow().native().enabled(),
   };
 }
 

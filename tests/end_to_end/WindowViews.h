@@ -1,5 +1,5 @@
 #pragma once
-// What the user sees of the main window, read off the widgets, and the five views the window
+// What the user sees of the main window, read off the native controls, and the five views the window
 // passes through.
 
 #include <ostream>

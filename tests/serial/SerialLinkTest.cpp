@@ -407,6 +407,35 @@ TEST_F(SerialLinkTest, SendsFromTwoThreadsEachGoOutWhole) {
   EXPECT_EQ(sent_.numbers(), std::vector<int>(2 * kBlocksEach, static_cast<int>(kBlock)));
 }
 
+// The device stops reading. Sends go through until the line's buffer is full; the send that finds
+// no room waits for its time limit (4 bytes: 1.4 s from its first wait), then returns with the
+// count of what went out. Once the device reads again, it gets exactly the bytes reported, in order.
+TEST_F(SerialLinkTest, ASendOnAStalledLineEndsAtItsTimeLimitWithTheBytesThatWentOut) {
+  pick("COM1");
+  std::string reported;  // the bytes the element said it wrote, in order
+  std::size_t lastCount = 0;
+  com_->onSent.link([&](const TData& value) { lastCount = static_cast<std::size_t>(value.toInt()); });
+  auto sending = std::async(std::launch::async, [&] {
+    for (unsigned n = 0;; ++n) {
+      std::string block;
+      for (unsigned k = 0; k < 4; ++k) block.push_back(static_cast<char>((4 * n + k) % 251));
+      com_->doSend(TData(block));
+      reported.append(block, 0, lastCount);
+      if (lastCount < block.size()) return;
+    }
+  });
+  if (sending.wait_for(60s) != std::future_status::ready) {
+    pty_.closeMaster();  // lets the waiting send fail, so the test ends instead of hanging
+    FAIL() << "a send on the stalled line did not end";
+  }
+  sending.get();
+  EXPECT_EQ(readUntilQuiet(master(), 300ms), reported);
+
+  com_->doSend(TData("PUSK"));
+  EXPECT_EQ(lastCount, 4u);
+  EXPECT_EQ(readFromMaster(master(), 4), "PUSK");
+}
+
 TEST_F(SerialLinkTest, BytesArrivingWhileDispatchIsOffReachNobody) {
   pick("COM1");
   {

@@ -92,6 +92,22 @@ TEST(RunningChecksumTest, PatternsAreReArmedOnlyAfterTheTextIsHandedOut) {
   EXPECT_EQ(crc.pagePattern(), "40BF");
 }
 
+// A reply judged while the new text is being handed out still meets the patterns of the byte
+// before, also when the patterns were not looked at after that byte.
+TEST(RunningChecksumTest, AReplyJudgedInsideTheHandlerMeetsThePreviousBytesPatterns) {
+  RunningChecksum crc;
+  crc.advance(0x00, [](const std::string&) {});
+  std::vector<RunningChecksum::Verdict> verdicts;
+  crc.advance(0x00, [&](const std::string& text) {
+    EXPECT_EQ(text, "B001");
+    verdicts.push_back(crc.judge("\x40\xBF").verdict);
+    verdicts.push_back(crc.judge("\xB0\x01").verdict);
+  });
+  EXPECT_EQ(verdicts, (std::vector{RunningChecksum::Verdict::PageAck, RunningChecksum::Verdict::Rejected}));
+  EXPECT_EQ(crc.judge("\x40\xBF").verdict, RunningChecksum::Verdict::Rejected);
+  EXPECT_EQ(crc.judge("\xB0\x01" "FZ").verdict, RunningChecksum::Verdict::FinalAck);
+}
+
 struct JudgeCase {
   const char* name;
   std::string reply;

@@ -1,6 +1,4 @@
-#include "UiThreadBridge.h"
-
-#include <chrono>
+#include "app/UiThreadBridge.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,11 +7,7 @@
 
 namespace {
 
-// The least time between two drains that a wake starts. The checksum text changes once per byte
-// sent; drained as fast as the UI thread can, every change would be applied and repainted, taking
-// a core from the receive thread and making it post a wake per change. Paced, the window still
-// shows the latest value well within a screen refresh.
-constexpr std::chrono::milliseconds kDrainInterval{10};
+constexpr auto kDrainInterval = UiThreadBridge::kDrainInterval;
 
 QEvent::Type wakeEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -63,18 +57,20 @@ class WakeReceiver : public QObject {
 
 }  // namespace
 
+struct UiThreadBridge::Waker : WakeReceiver {};
+
 UiThreadBridge::UiThreadBridge() {
-  auto receiver = std::make_unique<WakeReceiver>();
+  auto receiver = std::make_unique<Waker>();
   QObject* target = receiver.get();
   queue_ = std::make_unique<UiUpdateQueue>(std::this_thread::get_id(), [target] {
     // A plain QEvent: nothing of ours is written into it on the posting thread.
     QCoreApplication::postEvent(target, new QEvent(wakeEventType()));
   });
   receiver->setQueue(queue_.get());
-  receiver_ = std::move(receiver);
+  waker_ = std::move(receiver);
 }
 
 UiThreadBridge::~UiThreadBridge() noexcept {
   queue_->shutDown();
-  receiver_.reset();  // drops a wake event that may still be posted to it
+  waker_.reset();  // drops a wake event that may still be posted to it
 }

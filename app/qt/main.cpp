@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/ProgramEntry.h"
-#include "app/WindowLook.h"
+#include "app/qt/QtLook.h"
 
 int main(int argc, char* argv[]) {
   // Only our own first argument counts: Qt is not handed the command line to take options from.

@@ -1,0 +1,64 @@
+// The port list on Qt.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QSignalBlocker>
+
+#include "app/qt/QtLook.h"
+#include "app/qt/QtWindow.h"
+
+namespace {
+
+class QtComboBox : public QtControl<NativeComboBox> {
+ public:
+  QtComboBox(QtWindow& window, const ComboBoxSettings& settings, std::function<void(int)> picked)
+      : QtControl(window, new QComboBox(window.widget()), settings.place), picked_(std::move(picked)) {
+    QComboBox* box = comboBox();
+    box->setInsertPolicy(QComboBox::NoInsert);
+    // The box looks for a typed text among its entries when typing ends and would report it as a
+    // pick. Our own field tells us first that typing has ended, so that report is recognised.
+    auto* field = new QLineEdit(box);
+    QObject::connect(field, &QLineEdit::editingFinished, box, [this] { typingFinished_ = true; });
+    box->setLineEdit(field);
+    QObject::connect(field, &QLineEdit::editingFinished, box, [this] { typingFinished_ = false; });
+    box->setCompleter(nullptr);
+    box->setEditText(QString());
+    setFontAndColour(*box, settings.fontPoints, false, QPalette::Base, settings.background);
+
+    QObject::connect(box, &QComboBox::activated, box, [this, box](int) {
+      if (typingFinished_) return;
+      QMetaObject::invokeMethod(box, [this, box] { picked_(box->currentIndex()); }, Qt::QueuedConnection);
+    });
+  }
+
+  void addEntry(const std::string& cp1251) override {
+    QComboBox* box = comboBox();
+    const QSignalBlocker quiet(box);
+    const int selected = box->currentIndex();
+    const QString field = box->currentText();
+    box->addItem(displayText(cp1251));
+    if (box->currentIndex() != selected) box->setCurrentIndex(selected);
+    box->setEditText(field);
+  }
+  int selectedIndex() const override { return comboBox()->currentIndex(); }
+  int entryCount() const override { return comboBox()->count(); }
+  std::string shownText() const override { return comboBox()->currentText().toStdString(); }
+
+ private:
+  QComboBox* comboBox() const { return static_cast<QComboBox*>(widget_); }
+
+  std::function<void(int)> picked_;
+  bool typingFinished_ = false;
+};
+
+}  // namespace
+
+namespace toolkit {
+
+std::unique_ptr<NativeComboBox> createComboBox(NativeWindow& window, const ComboBoxSettings& settings,
+                                               std::function<void(int index)> picked) {
+  return std::make_unique<QtComboBox>(static_cast<QtWindow&>(window), settings, std::move(picked));
+}
+
+}  // namespace toolkit

@@ -1,0 +1,137 @@
+#include "QtWindow.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QWindow>
+
+#include "app/qt/QtLook.h"
+#include "app/qt/QtPictures.h"
+
+namespace {
+
+bool isNavigationKey(int key, bool& forward) {
+  switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown: forward = true; return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp: forward = false; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// The Qt window behind QtWindow: close requests, background drags and focus keys.
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(QtWindow& window) : window_(window) {}
+
+  bool moveFocusAmongControls(bool forward) { return QWidget::focusNextPrevChild(forward); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (window_.acceptClose())
+      event->accept();
+    else
+      event->ignore();
+  }
+
+  // Pressing the background moves the window, as the caption would. Controls keep their presses
+  // to themselves (WA_NoMousePropagation), so only the uncovered client area starts a move.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (QWindow* handle = windowHandle()) handle->startSystemMove();
+    event->accept();
+  }
+
+  // Arrow and page keys that no control used move the focus.
+  void keyPressEvent(QKeyEvent* event) override {
+    bool forward = true;
+    if (window_.keyboardNavigation_ && isNavigationKey(event->key(), forward) && window_.moveFocus(forward)) {
+      event->accept();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  // Buttons would use the arrow keys among themselves; here they move the focus like elsewhere.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && window_.keyboardNavigation_ &&
+        qobject_cast<QAbstractButton*>(watched)) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      bool forward = true;
+      if (key->modifiers() == Qt::NoModifier && isNavigationKey(key->key(), forward))
+        return window_.moveFocus(forward);
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
+  bool focusNextPrevChild(bool next) override {
+    return window_.keyboardNavigation_ && QWidget::focusNextPrevChild(next);
+  }
+
+ private:
+  QtWindow& window_;
+};
+
+QtWindow::QtWindow(const FormSettings& settings, CloseRequested closeRequested)
+    : closeRequested_(std::move(closeRequested)), widget_(std::make_unique<FormWidget>(*this)) {
+  QWidget& window = *widget_;
+  window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
+  window.setWindowTitle(displayText(settings.caption));
+  window.setWindowIcon(iconNamed(settings.icon));
+  window.move(settings.left, settings.top);
+  window.setFixedSize(settings.clientWidth, settings.clientHeight);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, colourFromValue(settings.background));
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+}
+
+QtWindow::~QtWindow() noexcept = default;
+
+QWidget* QtWindow::widget() const { return widget_.get(); }
+
+void QtWindow::show() { widget_->show(); }
+bool QtWindow::shown() const { return widget_->isVisible(); }
+void QtWindow::setEnabled(bool enabled) { widget_->setEnabled(enabled); }
+bool QtWindow::enabled() const { return widget_->isEnabled(); }
+int QtWindow::clientWidth() const { return widget_->width(); }
+std::string QtWindow::caption() const { return widget_->windowTitle().toStdString(); }
+
+void QtWindow::requestClose() {
+  programCloseRequested_ = true;
+  widget_->close();
+  programCloseRequested_ = false;
+}
+
+bool QtWindow::acceptClose() { return closeRequested_(programCloseRequested_); }
+
+void QtWindow::enableKeyboardNavigation() {
+  for (std::size_t i = 1; i < controls_.size(); ++i) QWidget::setTabOrder(controls_[i - 1], controls_[i]);
+  keyboardNavigation_ = true;
+}
+
+bool QtWindow::moveFocus(bool forward) { return widget_->moveFocusAmongControls(forward); }
+
+void QtWindow::addControl(QWidget* control) {
+  controls_.push_back(control);
+  if (qobject_cast<QAbstractButton*>(control)) control->installEventFilter(widget_.get());
+}
+
+void QtWindow::removeControl(QWidget* control) { std::erase(controls_, control); }
+
+namespace toolkit {
+
+std::unique_ptr<NativeWindow> createWindow(const FormSettings& settings,
+                                           NativeWindow::CloseRequested closeRequested) {
+  return std::make_unique<QtWindow>(settings, std::move(closeRequested));
+}
+
+}  // namespace toolkit

@@ -1,0 +1,14 @@
+#pragma once
+// Texts as Windows takes them: UTF-16 for the ...W functions, made from the program's
+// Windows-1251 texts by our own table, so the system's code page never matters.
+
+#include <string>
+
+#include <windows.h>
+
+std::wstring wideFromCp1251(const std::string& cp1251);
+std::string cp1251FromWide(const std::wstring& wide);
+std::wstring wideFromUtf8(const std::string& utf8);
+std::string utf8FromWide(const std::wstring& wide);
+// The whole text a window holds (WM_GETTEXT).
+std::wstring textOf(HWND window);
