@@ -224,6 +224,15 @@ PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
   wanted.WriteTotalTimeoutConstant = static_cast<DWORD>(settings.writeTotalConstant.count());
   if (!SetCommTimeouts(impl_->port.get(), &wanted))
     return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the time limits");
+  COMMTIMEOUTS held{};
+  if (!GetCommTimeouts(impl_->port.get(), &held))
+    return windowsFailure(GetLastError(), PortStep::Open, "cannot read the time limits back");
+  const bool kept = held.ReadIntervalTimeout == wanted.ReadIntervalTimeout &&
+                    held.ReadTotalTimeoutMultiplier == wanted.ReadTotalTimeoutMultiplier &&
+                    held.ReadTotalTimeoutConstant == wanted.ReadTotalTimeoutConstant &&
+                    held.WriteTotalTimeoutMultiplier == wanted.WriteTotalTimeoutMultiplier &&
+                    held.WriteTotalTimeoutConstant == wanted.WriteTotalTimeoutConstant;
+  if (!kept) return {PortError::SettingsRefused, "the driver did not keep the time limits"};
   return {};
 }
 
@@ -231,6 +240,10 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   if (!settings.watchReceivedCharacters) return {PortError::SettingsRefused, "received characters must be watched"};
   if (!SetCommMask(impl_->port.get(), EV_RXCHAR))
     return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the watched condition");
+  DWORD held = 0;
+  if (!GetCommMask(impl_->port.get(), &held))
+    return windowsFailure(GetLastError(), PortStep::Open, "cannot read the watched condition back");
+  if (held != EV_RXCHAR) return {PortError::SettingsRefused, "the driver did not keep the watched condition"};
   return {};
 }
 
