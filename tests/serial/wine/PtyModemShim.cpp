@@ -24,16 +24,37 @@ bool isPseudoTerminal(int fd) {
 
 }  // namespace
 
-extern "C" int ioctl(int fd, unsigned long request, ...) {
-  static const auto real = reinterpret_cast<IoctlFunction>(dlsym(RTLD_NEXT, "ioctl"));
-  va_list arguments;
-  va_start(arguments, request);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
+namespace {
+
+// Answers the modem-line requests for pseudo terminals; anything else goes to `real`.
+int answerModemRequest(IoctlFunction real, int fd, unsigned long request, void* argument) {
   const bool modemRequest = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
   if (modemRequest && isPseudoTerminal(fd)) {
     if (request == TIOCMGET && argument != nullptr) *static_cast<int*>(argument) = TIOCM_DSR | TIOCM_CTS | TIOCM_CAR;
     return 0;
   }
   return real(fd, request, argument);
+}
+
+void* argumentOf(va_list arguments) { return va_arg(arguments, void*); }
+
+}  // namespace
+
+extern "C" int ioctl(int fd, unsigned long request, ...) {
+  static const auto real = reinterpret_cast<IoctlFunction>(dlsym(RTLD_NEXT, "ioctl"));
+  va_list arguments;
+  va_start(arguments, request);
+  void* argument = argumentOf(arguments);
+  va_end(arguments);
+  return answerModemRequest(real, fd, request, argument);
+}
+
+// 32-bit programs built with a 64-bit time_t (32-bit Wine among them) call this name instead.
+extern "C" int __ioctl_time64(int fd, unsigned long request, ...) {
+  static const auto real = reinterpret_cast<IoctlFunction>(dlsym(RTLD_NEXT, "__ioctl_time64"));
+  va_list arguments;
+  va_start(arguments, request);
+  void* argument = argumentOf(arguments);
+  va_end(arguments);
+  return answerModemRequest(real, fd, request, argument);
 }
