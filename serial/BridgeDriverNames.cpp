@@ -8,8 +8,9 @@
 
 namespace {
 
-// FTDI's driver keeps the chip's latency timer at 16 ms unless the user lowers it in the device's
-// settings; the others pack by a few milliseconds.
+// FTDI's driver sets the chip's latency timer to 16 ms unless the user lowers it in the port's
+// settings (the catalog reads the port's own setting where the driver keeps one); the others pack
+// by a few milliseconds.
 constexpr std::chrono::milliseconds kFtdiDefaultLatency{16};
 
 constexpr std::array<std::pair<std::string_view, std::chrono::milliseconds>, 7> kBridgeDrivers{{

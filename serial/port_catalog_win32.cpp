@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "BridgeDriverNames.h"
@@ -66,6 +68,49 @@ std::vector<ListedValue> portValues(const std::string& keyPath) {
   return values;
 }
 
+// FTDI's driver keeps each port's latency timer, which the user may change in the port's
+// settings, among its device parameters: Enum\FTDIBUS\<device>\<instance>\Device Parameters,
+// beside the port's name.
+std::optional<std::chrono::milliseconds> ftdiLatencyTimerOf(const std::string& portName) {
+  const std::string root = "SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";
+  const RegistryKey devices(root);
+  if (devices.get() == nullptr) return std::nullopt;
+  const auto subkeyNames = [](HKEY key) {
+    std::vector<std::wstring> names;
+    for (DWORD index = 0;; ++index) {
+      std::wstring name(256, L'\0');
+      DWORD length = static_cast<DWORD>(name.size());
+      if (RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      name.resize(length);
+      names.push_back(name);
+    }
+    return names;
+  };
+  for (const std::wstring& device : subkeyNames(devices.get())) {
+    const std::string devicePath = root + "\\" + utf8FromWide(device);
+    const RegistryKey instances(devicePath);
+    if (instances.get() == nullptr) continue;
+    for (const std::wstring& instance : subkeyNames(instances.get())) {
+      const RegistryKey parameters(devicePath + "\\" + utf8FromWide(instance) + "\\Device Parameters");
+      if (parameters.get() == nullptr) continue;
+      wchar_t name[64] = {};
+      DWORD nameSize = sizeof name - sizeof(wchar_t);
+      if (RegQueryValueExW(parameters.get(), L"PortName", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &nameSize) !=
+              ERROR_SUCCESS ||
+          !sameNameIgnoringCase(utf8FromWide(name), portName))
+        continue;
+      DWORD latency = 0;
+      DWORD latencySize = sizeof latency;
+      if (RegQueryValueExW(parameters.get(), L"LatencyTimer", nullptr, nullptr, reinterpret_cast<BYTE*>(&latency),
+                           &latencySize) != ERROR_SUCCESS ||
+          latency > 255)
+        return std::nullopt;
+      return std::chrono::milliseconds(latency);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string PortCatalog::defaultListingRoot() { return "HARDWARE\\DEVICEMAP\\SERIALCOMM"; }
@@ -103,9 +148,9 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 }
 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
-  const auto latency = usbBridgeLatencyOf(port.entry);
-  if (!latency) return std::chrono::microseconds::zero();
-  return *latency + kUsbSchedulingMargin;
+  const auto driverDefault = usbBridgeLatencyOf(port.entry);
+  if (!driverDefault) return std::chrono::microseconds::zero();
+  return ftdiLatencyTimerOf(port.name).value_or(*driverDefault) + kUsbSchedulingMargin;
 }
 
 void PortCatalog::build() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,56 @@ INSTANTIATE_TEST_SUITE_P(Ports, SplitReplyTest, ::testing::Values(
     SplitReplyCase{L"\\Device\\VCP0", true, 1},       // FTDI: one chunk
     SplitReplyCase{L"\\Device\\Serial4", false, 2}),  // a UART: no gathering, as the pieces came
     [](const auto& info) { return info.param.usbBridge ? std::string("Bridge") : std::string("Uart"); });
+
+// An FTDI port's latency timer as its driver keeps it in the registry, for a port name.
+class FtdiDeviceParameters {
+ public:
+  FtdiDeviceParameters(const wchar_t* portName, DWORD latencyTimer) {
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kParameters, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    RegSetValueExW(key_, L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName),
+                   static_cast<DWORD>((wcslen(portName) + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key_, L"LatencyTimer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&latencyTimer),
+                   sizeof latencyTimer);
+  }
+  ~FtdiDeviceParameters() {
+    RegCloseKey(key_);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS");
+  }
+
+ private:
+  static constexpr const wchar_t* kParameters =
+      L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6001+A1B2C3D4A\\0000\\Device Parameters";
+  HKEY key_ = nullptr;
+};
+
+struct LatencyCase {
+  std::optional<DWORD> latencyTimer;  // none: the driver keeps no setting for the port
+  const wchar_t* itsPort;
+  std::chrono::microseconds gap;
+};
+
+class FtdiLatencyTest : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P(FtdiLatencyTest, GatherGapFollowsThePortsLatencyTimer) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  const ListedAs listed(L"\\Device\\VCP0", L"COM5");
+  std::optional<FtdiDeviceParameters> parameters;
+  if (GetParam().latencyTimer) parameters.emplace(GetParam().itsPort, *GetParam().latencyTimer);
+  THIComAsync com(std::make_shared<PortCatalog>(ListedAs::kKeyPath));
+  THIEventFromData selectedPort;
+  com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
+  selectedPort.doData(TData(kMappedPort));
+  com.doOpenPort(TData());
+  ASSERT_TRUE(com.isOpen());
+  EXPECT_EQ(com.gatherGap(), GetParam().gap);
+  com.doClosePort(TData());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FtdiLatencyTest, ::testing::Values(
+    LatencyCase{std::nullopt, L"COM5", 16750us},  // the driver's default, 16 ms
+    LatencyCase{2, L"COM5", 2750us},
+    LatencyCase{1, L"com5", 1750us},              // the name compared without regard to case
+    LatencyCase{2, L"COM6", 16750us}));           // another port's setting
 
 // The identification and upload units on the mapped port, linked as the main window links them.
 class UploadOverMappedPortTest : public ::testing::Test {
