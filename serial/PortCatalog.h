@@ -6,6 +6,8 @@
 // trial open, or that exists but may not be opened for lack of permission (so that the user can be
 // told why), is COM<i> (1..255), its device <devRoot>/<entry>. The table is built once, at the
 // first listing or lookup, and every later listing and open in the run uses it.
+// On Windows: see the constructor; a port that another program holds (access denied at the trial
+// open) is not listed, and any name opens "\\.\" + the name as taken, listed or not.
 // Thread: built and read on the user-interface thread (building is guarded, so any thread may ask).
 
 #include <chrono>
@@ -37,8 +39,15 @@ class PortCatalog {
   // The latency assumed for a bridge that does not tell its own (CH340, CP210x, PL2303).
   static constexpr std::chrono::milliseconds kUnknownBridgeLatency{2};
 
-  explicit PortCatalog(std::string sysfsRoot = "/sys/class/tty", std::string devRoot = "/dev",
-                       std::vector<std::string> lockDirectories = {"/run/lock", "/var/lock"});
+  // Where ports are listed, where their devices are opened, where lock files live. Linux: the sysfs
+  // tty class folder, "/dev" and the UUCP lock folders. Windows: the key under HKEY_LOCAL_MACHINE
+  // whose text values name the ports (listed in the registry's own order, each name as the system
+  // gives it), the device prefix "\\.\", no lock folders.
+  explicit PortCatalog(std::string sysfsRoot = defaultListingRoot(), std::string devRoot = defaultDeviceRoot(),
+                       std::vector<std::string> lockDirectories = defaultLockDirectories());
+  static std::string defaultListingRoot();
+  static std::string defaultDeviceRoot();
+  static std::vector<std::string> defaultLockDirectories();
 
   const std::vector<CatalogPort>& ports();
   // The listed port of a name, the whole name compared without regard to ASCII letter case.

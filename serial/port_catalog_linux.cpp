@@ -62,13 +62,9 @@ std::optional<std::chrono::milliseconds> latencyTimerOf(const std::filesystem::p
 
 }  // namespace
 
-PortCatalog::PortCatalog(std::string sysfsRoot, std::string devRoot, std::vector<std::string> lockDirectories)
-    : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), lockDirectories_(std::move(lockDirectories)) {}
-
-const std::vector<CatalogPort>& PortCatalog::ports() {
-  std::call_once(builtOnce_, [this] { build(); });
-  return ports_;
-}
+std::string PortCatalog::defaultListingRoot() { return "/sys/class/tty"; }
+std::string PortCatalog::defaultDeviceRoot() { return "/dev"; }
+std::vector<std::string> PortCatalog::defaultLockDirectories() { return {"/run/lock", "/var/lock"}; }
 
 std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
   for (const CatalogPort& port : ports())
@@ -76,16 +72,9 @@ std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
   return std::nullopt;
 }
 
-std::optional<std::string> PortCatalog::devicePathFor(std::string_view portName) {
-  if (auto port = portFor(portName)) return port->devicePath;
-  return std::nullopt;
-}
-
 std::string PortCatalog::accessDeniedText(const std::string& devicePath) {
   return cp1251FromUtf8("Нет доступа к ") + devicePath + cp1251FromUtf8(": нужна группа dialout.");
 }
-
-void PortCatalog::denyAccessTo(const std::string& devicePath) { accessDenied_.insert(devicePath); }
 
 PortOutcome PortCatalog::tryOpen(const std::string& devicePath) const {
   if (accessDenied_.count(devicePath)) return {PortError::AccessDenied, std::system_category().message(EACCES)};
@@ -104,11 +93,6 @@ std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) con
   if (!port.usbBridge) return std::chrono::microseconds::zero();
   const std::filesystem::path device = std::filesystem::path(sysfsRoot_) / port.entry / "device";
   return latencyTimerOf(device).value_or(kUnknownBridgeLatency) + kUsbSchedulingMargin;
-}
-
-bool PortCatalog::built() const {
-  std::lock_guard lock(builtMutex_);
-  return built_;
 }
 
 void PortCatalog::build() {

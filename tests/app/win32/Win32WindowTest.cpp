@@ -50,21 +50,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win32CloseTest, testing::Values(
     CloseCase{"ProgramCloseWhileEnabled", true, true, true}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
+// A window enumeration callback needs the system's calling convention (stdcall on 32-bit
+// Windows), which a lambda cannot be given.
+BOOL CALLBACK addIfVisibleInThisProcess(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() && IsWindowVisible(window))
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+  return TRUE;
+}
+
 // The visible top-level windows of this process.
 std::vector<HWND> visibleWindowsOfThisProcess() {
-  struct Found {
-    std::vector<HWND> windows;
-  } found;
-  EnumWindows(
-      [](HWND window, LPARAM state) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window))
-          reinterpret_cast<Found*>(state)->windows.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found.windows;
+  std::vector<HWND> found;
+  EnumWindows(addIfVisibleInThisProcess, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 TEST(Win32EntryTest, IhShowsOnlyTheInformationBox) {

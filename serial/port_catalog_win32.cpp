@@ -1,0 +1,165 @@
+// The ports as Windows lists them: the text values of a key under HKEY_LOCAL_MACHINE
+// (HARDWARE\DEVICEMAP\SERIALCOMM), in the registry's own enumeration order, each value's data the
+// port's name and its value name the driver's device name. A port is listed when the trial open
+// without sharing succeeds; "access denied" there means another program holds it.
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "BridgeDriverNames.h"
+#include "PortCatalog.h"
+#include "PortName.h"
+#include "SerialBackend.h"
+#include "WindowsPortError.h"
+#include "WindowsText.h"
+#include "elements/Cp1251.h"
+
+namespace {
+
+class RegistryKey {
+ public:
+  explicit RegistryKey(const std::string& path) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wideFromUtf8(path).c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS)
+      key_ = nullptr;
+  }
+  ~RegistryKey() noexcept {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+struct ListedValue {
+  std::string deviceName;  // the value's name: "\Device\Serial0"
+  std::string portName;    // its data: "COM1"
+};
+
+// The key's values in enumeration order, up to the first that is not plain text or cannot be
+// described; a value whose data cannot be read is skipped.
+std::vector<ListedValue> portValues(const std::string& keyPath) {
+  std::vector<ListedValue> values;
+  const RegistryKey key(keyPath);
+  if (key.get() == nullptr) return values;
+  for (DWORD index = 0;; ++index) {
+    std::wstring name(16384, L'\0');  // the longest value name the registry allows
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegEnumValueW(key.get(), index, name.data(), &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+      break;
+    name.resize(nameLength);
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD dataSize = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &dataSize) !=
+        ERROR_SUCCESS)
+      continue;
+    data.resize(dataSize / sizeof(wchar_t));
+    while (!data.empty() && data.back() == L'\0') data.pop_back();
+    values.push_back({utf8FromWide(name), utf8FromWide(data)});
+  }
+  return values;
+}
+
+// FTDI's driver keeps each port's latency timer, which the user may change in the port's
+// settings, among its device parameters: Enum\FTDIBUS\<device>\<instance>\Device Parameters,
+// beside the port's name.
+std::optional<std::chrono::milliseconds> ftdiLatencyTimerOf(const std::string& portName) {
+  const std::string root = "SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";
+  const RegistryKey devices(root);
+  if (devices.get() == nullptr) return std::nullopt;
+  const auto subkeyNames = [](HKEY key) {
+    std::vector<std::wstring> names;
+    for (DWORD index = 0;; ++index) {
+      std::wstring name(256, L'\0');
+      DWORD length = static_cast<DWORD>(name.size());
+      if (RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      name.resize(length);
+      names.push_back(name);
+    }
+    return names;
+  };
+  for (const std::wstring& device : subkeyNames(devices.get())) {
+    const std::string devicePath = root + "\\" + utf8FromWide(device);
+    const RegistryKey instances(devicePath);
+    if (instances.get() == nullptr) continue;
+    for (const std::wstring& instance : subkeyNames(instances.get())) {
+      const RegistryKey parameters(devicePath + "\\" + utf8FromWide(instance) + "\\Device Parameters");
+      if (parameters.get() == nullptr) continue;
+      wchar_t name[64] = {};
+      DWORD nameSize = sizeof name - sizeof(wchar_t);
+      if (RegQueryValueExW(parameters.get(), L"PortName", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &nameSize) !=
+              ERROR_SUCCESS ||
+          !sameNameIgnoringCase(utf8FromWide(name), portName))
+        continue;
+      DWORD latency = 0;
+      DWORD latencySize = sizeof latency;
+      if (RegQueryValueExW(parameters.get(), L"LatencyTimer", nullptr, nullptr, reinterpret_cast<BYTE*>(&latency),
+                           &latencySize) != ERROR_SUCCESS ||
+          latency > 255)
+        return std::nullopt;
+      return std::chrono::milliseconds(latency);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string PortCatalog::defaultListingRoot() { return "HARDWARE\\DEVICEMAP\\SERIALCOMM"; }
+std::string PortCatalog::defaultDeviceRoot() { return "\\\\.\\"; }
+std::vector<std::string> PortCatalog::defaultLockDirectories() { return {}; }
+
+std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
+  // Any name opens "\\.\" + the name as taken; a listed one brings what the listing knows of it.
+  CatalogPort port{std::string(portName), devRoot_ + std::string(portName), "", false};
+  for (const CatalogPort& listed : ports()) {
+    if (!sameNameIgnoringCase(listed.name, portName)) continue;
+    port.entry = listed.entry;
+    port.usbBridge = listed.usbBridge;
+  }
+  return port;
+}
+
+std::string PortCatalog::accessDeniedText(const std::string& devicePath) {
+  // Windows says "access denied" for a port that another program holds, which opens report as
+  // held; this sentence is for the case where a test or a policy denies the port outright.
+  return cp1251FromUtf8("Нет доступа к ") + devicePath + ".";
+}
+
+PortOutcome PortCatalog::tryOpen(const std::string& devicePath) const {
+  if (accessDenied_.count(devicePath)) return PortOutcome{portErrorFromWindows(ERROR_ACCESS_DENIED, PortStep::Open), windowsErrorText(ERROR_ACCESS_DENIED)};
+  return SerialBackend::tryOpen(devicePath, lockDirectories_);
+}
+
+std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, PortOutcome& outcome) const {
+  if (accessDenied_.count(devicePath)) {
+    outcome = PortOutcome{portErrorFromWindows(ERROR_ACCESS_DENIED, PortStep::Open), windowsErrorText(ERROR_ACCESS_DENIED)};
+    return nullptr;
+  }
+  return SerialBackend::open(devicePath, lockDirectories_, outcome);
+}
+
+std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
+  const auto driverDefault = usbBridgeLatencyOf(port.entry);
+  if (!driverDefault) return std::chrono::microseconds::zero();
+  return ftdiLatencyTimerOf(port.name).value_or(*driverDefault) + kUsbSchedulingMargin;
+}
+
+void PortCatalog::build() {
+  for (const ListedValue& value : portValues(sysfsRoot_)) {
+    if (ports_.size() == kMostPorts) break;
+    const std::string devicePath = devRoot_ + value.portName;
+    if (tryOpen(devicePath).failed()) continue;
+    ports_.push_back({value.portName, devicePath, value.deviceName, usbBridgeLatencyOf(value.deviceName).has_value()});
+  }
+  std::lock_guard lock(builtMutex_);
+  built_ = true;
+}

@@ -1,0 +1,349 @@
+// Win32 serial backend: "\\.\COMn" opened without sharing for overlapped transfers, the line
+// settings as a DCB laid over the present one and read back, WaitCommEvent(EV_RXCHAR) beside an
+// event of our own for the receive wait. Every name reaches Windows through the ...W functions.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <mutex>
+
+#include "CommRate.h"
+#include "LineSpeed.h"
+#include "SerialBackend.h"
+#include "WindowsPortError.h"
+#include "WindowsText.h"
+
+namespace {
+
+// A kernel handle that closes itself. Files say "none" with INVALID_HANDLE_VALUE, events with
+// null; both count as none here.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() noexcept { reset(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE handle = nullptr) noexcept {
+    if (valid()) CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// Auto-reset for the wake-up: repeated signals before a wait collapse into one.
+HANDLE newEvent(bool manualReset) { return CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr); }
+
+// Opens the device for reading and writing, without sharing, for overlapped transfers, and checks
+// that it is a communications device.
+HANDLE openDevice(const std::string& devicePath, PortOutcome& outcome) {
+  const std::wstring path = wideFromUtf8(devicePath);
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    outcome = {portErrorFromWindows(code, PortStep::Open), windowsErrorText(code)};
+    return handle;
+  }
+  DCB present{};
+  present.DCBlength = sizeof present;
+  if (!GetCommState(handle, &present)) {
+    outcome = {PortError::NotATerminal, devicePath + " is not a serial port: " + windowsErrorText(GetLastError())};
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  outcome = {};
+  return handle;
+}
+
+BYTE parityCode(Parity parity) {
+  switch (parity) {
+    case Parity::Odd: return ODDPARITY;
+    case Parity::Even: return EVENPARITY;
+    case Parity::Mark: return MARKPARITY;
+    case Parity::Space: return SPACEPARITY;
+    case Parity::None: break;
+  }
+  return NOPARITY;
+}
+
+BYTE stopBitsCode(StopBits stopBits) {
+  switch (stopBits) {
+    case StopBits::OneAndHalf: return ONE5STOPBITS;
+    case StopBits::Two: return TWOSTOPBITS;
+    case StopBits::One: break;
+  }
+  return ONESTOPBIT;
+}
+
+// The line parameters over the present DCB, at the given rate.
+void layOver(DCB& dcb, const SerialLineSettings& s, std::uint32_t rate) {
+  dcb.BaudRate = rate;
+  dcb.fBinary = s.rawBytes ? TRUE : FALSE;
+  dcb.fParity = s.parityCheck ? TRUE : FALSE;
+  dcb.fOutxCtsFlow = s.ctsOutputFlow ? TRUE : FALSE;
+  dcb.fOutxDsrFlow = s.dsrOutputFlow ? TRUE : FALSE;
+  dcb.fDtrControl = s.dtrAsserted ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  dcb.fDsrSensitivity = s.dsrSensitivity ? TRUE : FALSE;
+  dcb.fTXContinueOnXoff = s.continueSendingAfterXoff ? TRUE : FALSE;
+  dcb.fOutX = s.xonXoffOutput ? TRUE : FALSE;
+  dcb.fInX = s.xonXoffInput ? TRUE : FALSE;
+  dcb.fErrorChar = s.errorReplacement ? TRUE : FALSE;
+  dcb.fNull = s.discardNullBytes ? TRUE : FALSE;
+  dcb.fRtsControl = s.rtsAsserted ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  dcb.fAbortOnError = s.abortOnLineError ? TRUE : FALSE;
+  dcb.XonLim = s.xonLimit;
+  dcb.XoffLim = s.xoffLimit;
+  dcb.ByteSize = s.dataBits;
+  dcb.Parity = parityCode(s.parity);
+  dcb.StopBits = stopBitsCode(s.stopBits);
+  dcb.XonChar = static_cast<char>(s.xonChar);
+  dcb.XoffChar = static_cast<char>(s.xoffChar);
+  dcb.EvtChar = static_cast<char>(s.eventChar);
+}
+
+// What must have stuck: the speed within a UART's tolerance, the framing and the flow control.
+bool lineParametersHeld(const DCB& held, const SerialLineSettings& s) {
+  return rateWithinTolerance(held.BaudRate, s.baudRate) && held.ByteSize == s.dataBits &&
+         held.Parity == parityCode(s.parity) && held.StopBits == stopBitsCode(s.stopBits) &&
+         (held.fOutxCtsFlow != 0) == s.ctsOutputFlow && (held.fOutxDsrFlow != 0) == s.dsrOutputFlow &&
+         (held.fOutX != 0) == s.xonXoffOutput && (held.fInX != 0) == s.xonXoffInput;
+}
+
+DWORD millisecondsOf(std::chrono::microseconds limit) {
+  if (limit == ReceivingLine::kNoLimit) return INFINITE;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+  return static_cast<DWORD>(std::clamp<long long>(ms, 0, INFINITE - 1));
+}
+
+// How long a write may run past its own time limit (which the driver enforces) before it is
+// cancelled here.
+constexpr DWORD kWriteCancelMargin = 1000;
+
+}  // namespace
+
+struct SerialBackend::Impl {
+  std::string devicePath;
+  OwnedHandle port;
+  OwnedHandle wake{newEvent(false)};
+  // The receive thread's wait and reads; the wait may stay pending between calls (a gathering
+  // wait that ran out of time) and is finished by close().
+  OwnedHandle waitDone{newEvent(true)};
+  OVERLAPPED waitOverlapped{};
+  DWORD waitMask = 0;
+  bool waitPending = false;
+  OwnedHandle readDone{newEvent(true)};
+  // One writer at a time, each call one write; the event is reused under the lock.
+  std::mutex writeMutex;
+  OwnedHandle writeDone{newEvent(true)};
+};
+
+SerialBackend::SerialBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SerialBackend::~SerialBackend() noexcept { close(); }
+
+std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath, const std::vector<std::string>&,
+                                                   PortOutcome& outcome) {
+  auto impl = std::make_unique<Impl>();
+  impl->devicePath = devicePath;
+  if (!impl->wake.valid() || !impl->waitDone.valid() || !impl->readDone.valid() || !impl->writeDone.valid()) {
+    outcome = windowsFailure(GetLastError(), PortStep::Open, "cannot create the port's events");
+    return nullptr;
+  }
+  impl->port.reset(openDevice(devicePath, outcome));
+  if (!impl->port.valid()) return nullptr;
+  return std::unique_ptr<SerialBackend>(new SerialBackend(std::move(impl)));
+}
+
+PortOutcome SerialBackend::tryOpen(const std::string& devicePath, const std::vector<std::string>&) {
+  PortOutcome outcome;
+  OwnedHandle trial(openDevice(devicePath, outcome));
+  return outcome;
+}
+
+bool SerialBackend::reportsUnknownUart(const std::string&) {
+  // Windows lists only ports that a driver has claimed.
+  return false;
+}
+
+void SerialBackend::raiseCurrentThreadPriority() noexcept {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+}
+
+bool SerialBackend::isOpen() const noexcept { return impl_ && impl_->port.valid(); }
+
+PortOutcome SerialBackend::discardQueues() {
+  if (!PurgeComm(impl_->port.get(), PURGE_RXCLEAR | PURGE_TXCLEAR))
+    return windowsFailure(GetLastError(), PortStep::Open, "cannot discard the queues");
+  return {};
+}
+
+void SerialBackend::requestQueueSizes(std::size_t receive, std::size_t send) noexcept {
+  SetupComm(impl_->port.get(), static_cast<DWORD>(receive), static_cast<DWORD>(send));
+}
+
+PortOutcome SerialBackend::applyLineParameters(const SerialLineSettings& settings) {
+  const HANDLE port = impl_->port.get();
+  DCB present{};
+  present.DCBlength = sizeof present;
+  if (!GetCommState(port, &present)) return windowsFailure(GetLastError(), PortStep::Open, "cannot read the settings");
+  DCB wanted = present;
+  layOver(wanted, settings, settings.baudRate);
+  PortOutcome outcome;
+  if (!SetCommState(port, &wanted)) {
+    const DWORD refusal = GetLastError();
+    const std::optional<std::uint32_t> standard = rateToRetryAfterRefusal(settings.baudRate, refusal);
+    if (!standard) return windowsFailure(refusal, PortStep::Open, "the driver refuses the line settings");
+    layOver(wanted, settings, *standard);
+    if (!SetCommState(port, &wanted))
+      return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the line settings");
+    outcome.detail = "the driver refuses " + std::to_string(settings.baudRate) + " bit/s; using the standard " +
+                     std::to_string(*standard) + " bit/s instead";
+  }
+  DCB held{};
+  held.DCBlength = sizeof held;
+  if (!GetCommState(port, &held)) return windowsFailure(GetLastError(), PortStep::Open, "cannot read the settings back");
+  if (!lineParametersHeld(held, settings))
+    return {PortError::SettingsRefused,
+            "the driver did not keep the line settings (speed read back: " + std::to_string(held.BaudRate) + " bit/s)"};
+  return outcome;
+}
+
+PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
+  COMMTIMEOUTS wanted{};
+  wanted.ReadIntervalTimeout = settings.readIntervalLimit;
+  wanted.ReadTotalTimeoutMultiplier = settings.readTotalMultiplier;
+  wanted.ReadTotalTimeoutConstant = settings.readTotalConstant;
+  wanted.WriteTotalTimeoutMultiplier = static_cast<DWORD>(settings.writeTotalPerByte.count());
+  wanted.WriteTotalTimeoutConstant = static_cast<DWORD>(settings.writeTotalConstant.count());
+  if (!SetCommTimeouts(impl_->port.get(), &wanted))
+    return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the time limits");
+  COMMTIMEOUTS held{};
+  if (!GetCommTimeouts(impl_->port.get(), &held))
+    return windowsFailure(GetLastError(), PortStep::Open, "cannot read the time limits back");
+  const bool kept = held.ReadIntervalTimeout == wanted.ReadIntervalTimeout &&
+                    held.ReadTotalTimeoutMultiplier == wanted.ReadTotalTimeoutMultiplier &&
+                    held.ReadTotalTimeoutConstant == wanted.ReadTotalTimeoutConstant &&
+                    held.WriteTotalTimeoutMultiplier == wanted.WriteTotalTimeoutMultiplier &&
+                    held.WriteTotalTimeoutConstant == wanted.WriteTotalTimeoutConstant;
+  if (!kept) return {PortError::SettingsRefused, "the driver did not keep the time limits"};
+  return {};
+}
+
+PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& settings) {
+  if (!settings.watchReceivedCharacters) return {PortError::SettingsRefused, "received characters must be watched"};
+  if (!SetCommMask(impl_->port.get(), EV_RXCHAR))
+    return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the watched condition");
+  DWORD held = 0;
+  if (!GetCommMask(impl_->port.get(), &held))
+    return windowsFailure(GetLastError(), PortStep::Open, "cannot read the watched condition back");
+  if (held != EV_RXCHAR) return {PortError::SettingsRefused, "the driver did not keep the watched condition"};
+  return {};
+}
+
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
+  std::lock_guard lock(impl_->writeMutex);
+  const HANDLE port = impl_->port.get();
+  WriteResult result;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = impl_->writeDone.get();
+  ResetEvent(overlapped.hEvent);
+  if (!WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
+    return result;
+  }
+  // The driver ends the write at its time limit (the same as `timeLimit`, set with the port's time
+  // limits); the wait here only guards against a driver that does not.
+  bool cancelled = false;
+  const auto waitLimit = std::clamp<long long>(timeLimit.count(), 0, 24LL * 3600 * 1000) + kWriteCancelMargin;
+  if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(waitLimit)) != WAIT_OBJECT_0) {
+    CancelIoEx(port, &overlapped);
+    cancelled = true;
+  }
+  DWORD written = 0;
+  const bool completed = GetOverlappedResult(port, &overlapped, &written, TRUE);
+  result.written = written;
+  if (!completed && !(cancelled && GetLastError() == ERROR_OPERATION_ABORTED))
+    result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
+  return result;
+}
+
+WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
+  Impl& self = *impl_;
+  const HANDLE port = self.port.get();
+  if (!self.waitPending) {
+    // Bytes that came while no wait was pending may have raised no notification of their own.
+    if (const auto queued = queuedCount(); !queued) return WaitResult::LineGone;
+    else if (*queued > 0) return WaitResult::InputReady;
+    self.waitOverlapped = {};
+    self.waitOverlapped.hEvent = self.waitDone.get();
+    ResetEvent(self.waitOverlapped.hEvent);
+    self.waitMask = 0;
+    if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
+    // Any other answer means the line cannot be waited on any more (the adapter was pulled).
+    if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
+    self.waitPending = true;
+  }
+  const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
+  switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(limit))) {
+    case WAIT_OBJECT_0: return WaitResult::Stopped;
+    case WAIT_TIMEOUT: return WaitResult::Quiet;
+    case WAIT_OBJECT_0 + 1: {
+      self.waitPending = false;
+      DWORD ignored = 0;
+      if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
+      return WaitResult::InputReady;
+    }
+    default: return WaitResult::LineGone;
+  }
+}
+
+void SerialBackend::interruptWait() noexcept { SetEvent(impl_->wake.get()); }
+
+std::optional<std::size_t> SerialBackend::queuedCount() {
+  DWORD errors = 0;
+  COMSTAT status{};
+  // Also clears the line-error state, so that transfers aborted by a line error can go on.
+  if (!ClearCommError(impl_->port.get(), &errors, &status)) return std::nullopt;
+  return static_cast<std::size_t>(status.cbInQue);
+}
+
+std::optional<std::string> SerialBackend::read(std::size_t maxBytes) {
+  std::string bytes(maxBytes, '\0');
+  if (maxBytes == 0) return bytes;
+  const HANDLE port = impl_->port.get();
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = impl_->readDone.get();
+  ResetEvent(overlapped.hEvent);
+  if (!ReadFile(port, bytes.data(), static_cast<DWORD>(maxBytes), nullptr, &overlapped) &&
+      GetLastError() != ERROR_IO_PENDING)
+    return std::nullopt;
+  // The read time limits make it return at once with what is queued.
+  DWORD got = 0;
+  if (!GetOverlappedResult(port, &overlapped, &got, TRUE)) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+void SerialBackend::close() noexcept {
+  if (!impl_ || !impl_->port.valid()) return;
+  const HANDLE port = impl_->port.get();
+  // An empty mask completes a pending WaitCommEvent (Wine: with an error), which must finish
+  // before its OVERLAPPED goes away.
+  SetCommMask(port, 0);
+  if (impl_->waitPending) {
+    DWORD ignored = 0;
+    GetOverlappedResult(port, &impl_->waitOverlapped, &ignored, TRUE);
+    impl_->waitPending = false;
+  }
+  // Unsent bytes are dropped, nothing waits for them.
+  PurgeComm(port, PURGE_RXABORT | PURGE_TXABORT | PURGE_RXCLEAR | PURGE_TXCLEAR);
+  impl_->port.reset();
+}

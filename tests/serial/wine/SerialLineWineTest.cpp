@@ -1,0 +1,391 @@
+// The serial port element on Windows's serial API, under Wine, on a pseudo terminal mapped as the
+// prefix's COM5 whose other end the device simulator serves (run-on-mapped-port sets that up; each
+// CTest entry picks the cases that fit the simulator's scenario).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "elements/Dispatch.h"
+#include "elements/THIEventFromData.h"
+#include "identify/hiMultiElementEx_25386E0.h"
+#include "resources/EmbeddedFirmware.h"
+#include "serial/LineSettings.h"
+#include "serial/LineSpeed.h"
+#include "serial/PortCatalog.h"
+#include "serial/THIComAsync.h"
+#include "serial/THICommutator.h"
+#include "upload/hiMultiElementEx_2538BB0.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kMappedPort = "COM5";
+
+// Values raised on any thread, kept in order, waited for with a time limit.
+class Recorder {
+ public:
+  void add(const std::string& name, const TData& value) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back({name, value});
+    }
+    changed_.notify_all();
+  }
+  std::vector<TData> values(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::vector<TData> found;
+    for (const auto& [n, v] : events_)
+      if (n == name) found.push_back(v);
+    return found;
+  }
+  std::string joinedText(const std::string& name) {
+    std::string text;
+    for (const TData& v : values(name)) text += v.toStr();
+    return text;
+  }
+  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+      lock.unlock();
+      const bool result = done();
+      lock.lock();
+      return result;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, TData>> events_;
+};
+
+// The serial port element with its port name held as the main window holds it.
+class MappedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com_.PortName.link(dataPoint(&selectedPort_, &THIEventFromData::value));
+    com_.onPortListed.link([this](const TData& v) { recorder_.add("listed", v); });
+    com_.onOpenResult.link([this](const TData& v) { recorder_.add("opened", v); });
+    com_.onSent.link([this](const TData& v) { recorder_.add("sent", v); });
+    com_.onReceived.link([this](const TData& v) { recorder_.add("received", v); });
+  }
+  int open(const std::string& name) {
+    selectedPort_.doData(TData(name));
+    com_.doOpenPort(TData());
+    const auto results = recorder_.values("opened");
+    return results.empty() ? -1 : results.back().toInt();
+  }
+
+  dispatch::ScopedSwitch dispatchOn_{true};
+  Recorder recorder_;
+  THIEventFromData selectedPort_;
+  THIComAsync com_;
+};
+
+TEST_F(MappedPortTest, ListingFindsTheMappedPortUnderItsOwnName) {
+  com_.doListPorts(TData());
+  std::vector<std::string> names;
+  for (const TData& v : recorder_.values("listed")) names.push_back(v.toStr());
+  EXPECT_NE(std::find(names.begin(), names.end(), kMappedPort), names.end()) << names.size() << " ports listed";
+}
+
+// Wine lets a second program open a port that one holds; Windows answers it with "access denied".
+// The catalog's seam gives that answer for the mapped port.
+TEST(HeldPortTest, PortAnsweringAccessDeniedIsNotListedAndItsPickFails) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  auto catalog = std::make_shared<PortCatalog>();
+  catalog->denyAccessTo("\\\\.\\COM5");
+  THIComAsync com(catalog);
+  THIEventFromData selectedPort;
+  com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
+  std::vector<std::string> listed;
+  std::vector<TData> results;
+  com.onPortListed.link([&](const TData& v) { listed.push_back(v.toStr()); });
+  com.onOpenResult.link([&](const TData& v) { results.push_back(v); });
+  com.doListPorts(TData());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), kMappedPort), listed.end());
+  selectedPort.doData(TData(kMappedPort));
+  com.doOpenPort(TData());
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].toInt(), 0);
+  EXPECT_FALSE(com.isOpen());
+}
+
+TEST_F(MappedPortTest, OpenLaysTheLineSettingsOverThePort) {
+  ASSERT_EQ(open(kMappedPort), 5);
+  // Wine does not keep others out of an open port, so a second handle can read what was set.
+  HANDLE second = CreateFileW(L"\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  DCB held{};
+  held.DCBlength = sizeof held;
+  ASSERT_TRUE(GetCommState(second, &held));
+  CloseHandle(second);
+  // Wine itself applies the nearest standard rate to a pseudo terminal.
+  EXPECT_TRUE(rateWithinTolerance(held.BaudRate, LineSettings.baudRate)) << held.BaudRate;
+  EXPECT_EQ(held.ByteSize, 8);
+  EXPECT_EQ(held.Parity, NOPARITY);
+  EXPECT_EQ(held.StopBits, ONESTOPBIT);
+  EXPECT_FALSE(held.fOutxCtsFlow);
+  EXPECT_FALSE(held.fOutxDsrFlow);
+  EXPECT_FALSE(held.fOutX);
+  EXPECT_FALSE(held.fInX);
+  EXPECT_EQ(held.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+  EXPECT_EQ(held.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+}
+
+TEST_F(MappedPortTest, NameOpensAsTakenAndFailuresReportZero) {
+  EXPECT_EQ(open("com5"), 5) << "the lower-case name opens \\\\.\\com5";
+  com_.doClosePort(TData());
+  EXPECT_EQ(open("COM77"), 0) << "a port that does not exist";
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_EQ(open("COM0"), 0);
+}
+
+TEST_F(MappedPortTest, IdentificationRequestBringsTheReplyInChunks) {
+  ASSERT_EQ(open(kMappedPort), 5);
+  com_.doSend(TData("VERS"));
+  EXPECT_EQ(recorder_.values("sent").back().toInt(), 4);
+  const std::string reply = "TARVENMOLIX MIRT 3.1";
+  EXPECT_TRUE(recorder_.waitFor([&] { return recorder_.joinedText("received").size() >= reply.size(); }, 10s));
+  EXPECT_EQ(recorder_.joinedText("received"), reply);
+}
+
+TEST_F(MappedPortTest, SendFormsTheTextAndCountsWhatWasWritten) {
+  struct Case {
+    TData value;
+    int sent;
+  };
+  ASSERT_EQ(open(kMappedPort), 5);
+  for (const Case& c : {Case{TData(42), 2}, Case{TData(-7), 2}, Case{TData(std::string("a\0b", 3)), 3},
+                        Case{TData(""), 0}, Case{TData(), 0}}) {
+    com_.doSend(c.value);
+    EXPECT_EQ(recorder_.values("sent").back().toInt(), c.sent) << c.value.toStr();
+  }
+  const std::size_t sends = recorder_.values("sent").size();
+  com_.doClosePort(TData());
+  com_.doSend(TData("VERS"));
+  EXPECT_EQ(recorder_.values("sent").size(), sends) << "a closed port raises nothing";
+}
+
+TEST_F(MappedPortTest, NothingIsDeliveredAfterClose) {
+  ASSERT_EQ(open(kMappedPort), 5);
+  com_.doSend(TData("VERS"));  // the reply is on its way while the port closes
+  com_.doClosePort(TData());
+  const std::size_t delivered = recorder_.values("received").size();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(recorder_.values("received").size(), delivered);
+  EXPECT_FALSE(com_.receiving());
+}
+
+TEST_F(MappedPortTest, CloseWaitsForABlockedDeliveryWithoutDeadlock) {
+  std::atomic<bool> inDelivery{false};
+  std::atomic<bool> deliveryDone{false};
+  com_.onReceived.link([&](const TData& chunk) {
+    inDelivery = true;
+    recorder_.add("received", chunk);
+    std::this_thread::sleep_for(300ms);  // a delivery held up, as by a slow handler
+    deliveryDone = true;
+  });
+  ASSERT_EQ(open(kMappedPort), 5);
+  com_.doSend(TData("VERS"));
+  ASSERT_TRUE(recorder_.waitFor([&] { return inDelivery.load(); }, 10s));
+  com_.doClosePort(TData());
+  EXPECT_TRUE(deliveryDone) << "close returned while a delivery was still under way";
+  EXPECT_FALSE(com_.isOpen());
+}
+
+// A port list of our own in the registry, for a mapped port that the list names as a USB bridge's.
+class ListedAs {
+ public:
+  ListedAs(const wchar_t* deviceName, const wchar_t* portName) {
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    const DWORD size = static_cast<DWORD>((wcslen(portName) + 1) * sizeof(wchar_t));
+    RegSetValueExW(key_, deviceName, 0, REG_SZ, reinterpret_cast<const BYTE*>(portName), size);
+  }
+  ~ListedAs() {
+    RegCloseKey(key_);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+  }
+  static constexpr const wchar_t* kKey = L"Software\\TarvenmolixTest\\SERIALCOMM";
+  static constexpr const char* kKeyPath = "Software\\TarvenmolixTest\\SERIALCOMM";
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// The simulator writes its identification reply in two pieces: 3 ms apart for the bridge, well
+// within its gap; 300 ms apart for the UART, so that each piece is surely its own delivery there.
+struct SplitReplyCase {
+  const wchar_t* deviceName;
+  bool usbBridge;
+  std::size_t chunks;
+};
+
+class SplitReplyTest : public ::testing::TestWithParam<SplitReplyCase> {};
+
+TEST_P(SplitReplyTest, PiecesAreGatheredOnBridgesOnly) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  const ListedAs listed(GetParam().deviceName, L"COM5");
+  auto catalog = std::make_shared<PortCatalog>(ListedAs::kKeyPath);
+  ASSERT_EQ(catalog->ports().size(), 1u);
+  EXPECT_EQ(catalog->ports()[0].usbBridge, GetParam().usbBridge);
+  THIComAsync com(catalog);
+  THIEventFromData selectedPort;
+  Recorder recorder;
+  com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
+  com.onReceived.link([&](const TData& v) { recorder.add("received", v); });
+  selectedPort.doData(TData(kMappedPort));
+  com.doOpenPort(TData());
+  ASSERT_TRUE(com.isOpen());
+  EXPECT_EQ(com.gatherGap() > std::chrono::microseconds::zero(), GetParam().usbBridge);
+  com.doSend(TData("VERS"));
+  const std::string reply = "TARVENMOLIX MIRT 3.1";
+  ASSERT_TRUE(recorder.waitFor([&] { return recorder.joinedText("received").size() >= reply.size(); }, 10s));
+  EXPECT_EQ(recorder.joinedText("received"), reply);
+  std::size_t chunks = 0;
+  for (const TData& chunk : recorder.values("received")) chunks += !chunk.toStr().empty();
+  EXPECT_EQ(chunks, GetParam().chunks);
+  com.doClosePort(TData());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, SplitReplyTest, ::testing::Values(
+    SplitReplyCase{L"\\Device\\VCP0", true, 1},       // FTDI: one chunk
+    SplitReplyCase{L"\\Device\\Serial4", false, 2}),  // a UART: no gathering, as the pieces came
+    [](const auto& info) { return info.param.usbBridge ? std::string("Bridge") : std::string("Uart"); });
+
+// An FTDI port's latency timer as its driver keeps it in the registry, for a port name.
+class FtdiDeviceParameters {
+ public:
+  FtdiDeviceParameters(const wchar_t* portName, DWORD latencyTimer) {
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kParameters, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    RegSetValueExW(key_, L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName),
+                   static_cast<DWORD>((wcslen(portName) + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key_, L"LatencyTimer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&latencyTimer),
+                   sizeof latencyTimer);
+  }
+  ~FtdiDeviceParameters() {
+    RegCloseKey(key_);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS");
+  }
+
+ private:
+  static constexpr const wchar_t* kParameters =
+      L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6001+A1B2C3D4A\\0000\\Device Parameters";
+  HKEY key_ = nullptr;
+};
+
+struct LatencyCase {
+  std::optional<DWORD> latencyTimer;  // none: the driver keeps no setting for the port
+  const wchar_t* itsPort;
+  std::chrono::microseconds gap;
+};
+
+class FtdiLatencyTest : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P(FtdiLatencyTest, GatherGapFollowsThePortsLatencyTimer) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  const ListedAs listed(L"\\Device\\VCP0", L"COM5");
+  std::optional<FtdiDeviceParameters> parameters;
+  if (GetParam().latencyTimer) parameters.emplace(GetParam().itsPort, *GetParam().latencyTimer);
+  THIComAsync com(std::make_shared<PortCatalog>(ListedAs::kKeyPath));
+  THIEventFromData selectedPort;
+  com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
+  selectedPort.doData(TData(kMappedPort));
+  com.doOpenPort(TData());
+  ASSERT_TRUE(com.isOpen());
+  EXPECT_EQ(com.gatherGap(), GetParam().gap);
+  com.doClosePort(TData());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FtdiLatencyTest, ::testing::Values(
+    LatencyCase{std::nullopt, L"COM5", 16750us},  // the driver's default, 16 ms
+    LatencyCase{2, L"COM5", 2750us},
+    LatencyCase{1, L"com5", 1750us},              // the name compared without regard to case
+    LatencyCase{2, L"COM6", 16750us}));           // another port's setting
+
+// The identification and upload units on the mapped port, linked as the main window links them.
+class UploadOverMappedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com_.PortName.link(dataPoint(&selectedPort_, &THIEventFromData::value));
+    identify_.event(2).link(workPoint(&com_, &THIComAsync::doOpenPort));
+    com_.onOpenResult.link(identify_.work(0));
+    identify_.event(0).link(workPoint(&com_, &THIComAsync::doSend));
+    upload_.event(1).link(workPoint(&com_, &THIComAsync::doSend));
+    com_.onReceived.link(workPoint(&router_, &THICommutator::doRoute));
+    router_.RouteIndex.link(identify_.data(0));
+    router_.output(0).link(identify_.work(2));
+    router_.output(1).link(upload_.work(0));
+    identify_.event(4).link([this](const TData& v) { recorder_.add("found", v); });
+    upload_.event(0).link([this](const TData& v) { recorder_.add("progress", v); });
+    upload_.event(2).link([this](const TData& v) { recorder_.add("done", v); });
+    upload_.event(3).link([this](const TData& v) { recorder_.add("error", v); });
+  }
+  void TearDown() override { com_.doClosePort(TData()); }
+
+  bool identifyThenStart() {
+    selectedPort_.doData(TData(kMappedPort));
+    identify_.work(1)(TData(kMappedPort));
+    if (!recorder_.waitFor([&] { return !recorder_.values("found").empty(); }, 10s)) return false;
+    upload_.work(1)(TData());
+    return true;
+  }
+  bool waitForEnd(std::chrono::milliseconds limit) {
+    return recorder_.waitFor([&] { return !recorder_.values("done").empty() || !recorder_.values("error").empty(); },
+                             limit);
+  }
+
+  dispatch::ScopedSwitch dispatchOn_{true};
+  Recorder recorder_;
+  THIEventFromData selectedPort_;
+  TClassMultiElementEx_25386E0 identify_;
+  TClassMultiElementEx_2538BB0 upload_;
+  THICommutator router_{2};
+  THIComAsync com_;
+};
+
+// The simulator's report, checked by run-on-mapped-port, shows the image arrived byte-identical.
+TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(600s));
+  EXPECT_TRUE(recorder_.values("error").empty()) << recorder_.values("error").front().toStr();
+  EXPECT_EQ(recorder_.values("progress").size(), 1015u);
+}
+
+TEST_F(UploadOverMappedPortTest, WrongChecksumEndsInTheRejectedReply) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_EQ(recorder_.values("error").size(), 1u);
+  EXPECT_TRUE(recorder_.values("error").front().isStr()) << "the reply's hex text, not the silence report";
+  EXPECT_TRUE(recorder_.values("done").empty());
+}
+
+TEST_F(UploadOverMappedPortTest, SilentDeviceEndsInTheSilenceReport) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_FALSE(recorder_.values("error").empty());
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+}
+
+TEST_F(UploadOverMappedPortTest, HangUpEndsTheReceiveLoop) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3) << "the upload ends by silence";
+  EXPECT_TRUE(recorder_.waitFor([&] { return !com_.receiving(); }, 10s)) << "the receive loop goes on after the hang-up";
+  EXPECT_TRUE(com_.isOpen()) << "the port stays open until it is closed";
+}
+
+}  // namespace
