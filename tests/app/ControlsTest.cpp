@@ -80,6 +80,33 @@ TEST_F(UnitFixture, AnOperationOnTheUiThreadComesAfterWhatAnotherThreadLeftPendi
   EXPECT_EQ(ports->itemText(1), QString("COM2"));
 }
 
+// A hidden control's text and position set from another thread, then the control shown: each is
+// already in place when the control appears, and the read-back is the text set last.
+TEST_F(UnitFixture, ATextOrPositionSetBeforeShowingIsThereWhenTheControlAppears) {
+  QLineEdit* crc = qtEdit(u().crcField());
+  QProgressBar* bar = qtProgressBar(u().uploadProgress());
+  u().uploadProgress().doVisible(TData(0));
+  std::vector<std::string> seen;  // what each change found
+  QObject::connect(crc, &QLineEdit::textChanged, [&](const QString& text) {
+    seen.push_back("text " + text.toStdString() + (crc->isHidden() ? " hidden" : " shown"));
+  });
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    seen.push_back("position " + std::to_string(value) + (bar->isHidden() ? " hidden" : " shown"));
+  });
+  std::thread([&] {
+    u().crcField().doText(TData("40BF"));
+    u().uploadProgress().doPosition(TData(7));
+    u().crcField().doVisible(TData(1));
+    u().uploadProgress().doVisible(TData(1));
+    u().crcField().doText(TData("00FF"));
+  }).join();
+  EXPECT_EQ(u().crcField().text().toStr(), "00FF");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, (std::vector<std::string>{"text 00FF hidden", "position 7 hidden"}));
+  EXPECT_FALSE(crc->isHidden());
+  EXPECT_FALSE(bar->isHidden());
+}
+
 TEST_F(UnitFixture, SetVisibleAndSetEnabledFollowTheTruthRule) {
   struct Case {
     TData value;
