@@ -8,7 +8,8 @@ THIEdit::THIEdit(THISimpleForm& form, EditSettings settings)
     : THIControl(form, toolkit::createEdit(form.native(), settings,
                                            [this](const std::string& typed) { text_.keep(typed); })),
       text_(form.updates(), this, settings.text,
-            [this](const std::string& text) { edit().setText(text); }) {}
+            [this](const std::string& text) { edit().setText(text); },
+            [this] { return native().shown(); }) {}
 
 void THIEdit::doText(const TData& value) {
   if (const std::string* held = value.heldStr())

@@ -17,8 +17,10 @@ struct SettingRig {
   std::vector<std::string> applied;
   UiUpdateQueue queue{std::this_thread::get_id(), [this] { ++wakes; }};
   int settingOwner = 0, otherControl = 0;  // their addresses name two controls
+  bool onScreen = true;
   CoalescedSetting<std::string> setting{queue, &settingOwner, "FFFF",
-                                        [this](const std::string& v) { applied.push_back("text:" + v); }};
+                                        [this](const std::string& v) { applied.push_back("text:" + v); },
+                                        [this] { return onScreen; }};
 
   void show() {
     queue.run(&otherControl, 0, UiUpdateQueue::Policy::KeepAll, TData(),
@@ -69,6 +71,18 @@ TEST(CoalescedSettingTest, AfterAShowingTheNextSettingAsksAgainAndTheUiThreadSho
   rig.setting.set("C");  // the UI thread: after what was pending, at once
   EXPECT_EQ(rig.applied, (std::vector<std::string>{"text:A", "text:B", "text:C"}));
   EXPECT_EQ(rig.latest(), "C");
+}
+
+TEST(CoalescedSettingTest, OnTheUiThreadAControlNotOnScreenIsShownBeforeTheNextOperation) {
+  SettingRig rig;
+  rig.onScreen = false;
+  rig.setting.set("A");
+  rig.setting.set("B");
+  EXPECT_TRUE(rig.applied.empty());
+  EXPECT_EQ(rig.latest(), "B");
+  EXPECT_EQ(rig.wakes, 1) << "the message loop is woken to show it";
+  rig.show();  // the UI thread: what was pending first
+  EXPECT_EQ(rig.applied, (std::vector<std::string>{"text:B", "show"}));
 }
 
 TEST(CoalescedSettingTest, AValueKeptOnTheUiThreadIsNotOverwrittenByAnOlderPendingOne) {
