@@ -14,7 +14,7 @@
 // pending, it shows the settings as they were at one point of each calling thread's calls.
 //
 // Threads: set() and read() from any thread; the show and on-screen functions, keep() and the
-// queue's entry on the UI thread; made and destroyed on the UI thread, which drops the pending entry with it.
+// queue's entry on the UI thread; made and destroyed on the UI thread (the pending entry goes too).
 
 #include <cstdint>
 #include <cstring>
