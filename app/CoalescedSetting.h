@@ -90,7 +90,8 @@ class CoalescedSetting final : public CoalescedShowing {
   using Show = std::function<void(const Value&)>;
   using OnScreen = std::function<bool()>;
 
-  CoalescedSetting(UiUpdateQueue& queue, const void* owner, Value initial, Show show, OnScreen onScreen)
+  CoalescedSetting(UiUpdateQueue& queue, const void* owner, Value initial, Show show,
+                   OnScreen onScreen)
       : CoalescedShowing(queue, owner),
         value_(std::move(initial)),
         show_(std::move(show)),

@@ -5,8 +5,9 @@
 #include "app/THISimpleForm.h"
 
 THIEdit::THIEdit(THISimpleForm& form, EditSettings settings)
-    : THIControl(form, toolkit::createEdit(form.native(), settings,
-                                           [this](const std::string& typed) { text_.keep(typed); })),
+    : THIControl(form, toolkit::createEdit(
+                           form.native(), settings,
+                           [this](const std::string& typed) { text_.keep(typed); })),
       text_(form.updates(), this, settings.text,
             [this](const std::string& text) { edit().setText(text); },
             [this] { return native().shown(); }) {}

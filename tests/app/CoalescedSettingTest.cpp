@@ -18,9 +18,9 @@ struct SettingRig {
   UiUpdateQueue queue{std::this_thread::get_id(), [this] { ++wakes; }};
   int settingOwner = 0, otherControl = 0;  // their addresses name two controls
   bool onScreen = true;
-  CoalescedSetting<std::string> setting{queue, &settingOwner, "FFFF",
-                                        [this](const std::string& v) { applied.push_back("text:" + v); },
-                                        [this] { return onScreen; }};
+  CoalescedSetting<std::string> setting{
+      queue, &settingOwner, "FFFF", [this](const std::string& v) { applied.push_back("text:" + v); },
+      [this] { return onScreen; }};
 
   void show() {
     queue.run(&otherControl, 0, UiUpdateQueue::Policy::KeepAll, TData(),
