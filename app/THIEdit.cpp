@@ -1,26 +1,24 @@
 #include "THIEdit.h"
 
+#include <string_view>
+
 #include "app/THISimpleForm.h"
 
 THIEdit::THIEdit(THISimpleForm& form, EditSettings settings)
-    : THIControl(form, toolkit::createEdit(form.native(), settings,
-                                           [this](std::string typed) {
-                                             std::lock_guard lock(textMutex_);
-                                             text_ = std::move(typed);
-                                           })),
-      text_(settings.text) {}
+    : THIControl(form, toolkit::createEdit(
+                           form.native(), settings,
+                           [this](const std::string& typed) { text_.keep(typed); })),
+      text_(form.updates(), this, settings.text,
+            [this](const std::string& text) { edit().setText(text); },
+            [this] { return native().shown(); }) {}
 
 void THIEdit::doText(const TData& value) {
-  std::string text = value.toStr();
-  {
-    std::lock_guard lock(textMutex_);
-    text_ = text;
-  }
-  update(kText, UiUpdateQueue::Policy::KeepLatest, TData(std::move(text)),
-         [this](const TData& v) { edit().setText(v.toStr()); });
+  if (const std::string* held = value.heldStr())
+    text_.set(*held);
+  else
+    text_.set(value.toStr());
 }
 
 TData THIEdit::text() const {
-  std::lock_guard lock(textMutex_);
-  return TData(text_);
+  return text_.read([](const std::string& text) { return TData(std::string_view(text)); });
 }

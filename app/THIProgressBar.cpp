@@ -7,10 +7,11 @@
 THIProgressBar::THIProgressBar(THISimpleForm& form, ProgressBarSettings settings)
     : THIControl(form, toolkit::createProgressBar(form.native(), settings)),
       minimum_(settings.minimum),
-      maximum_(settings.maximum) {}
+      maximum_(settings.maximum),
+      position_(form.updates(), this, minimum_,
+                [this](const int& position) { bar().setPosition(position); },
+                [this] { return native().shown(); }) {}
 
 void THIProgressBar::doPosition(const TData& value) {
-  update(kPosition, UiUpdateQueue::Policy::KeepLatest, value, [this](const TData& v) {
-    bar().setPosition(std::clamp(v.toInt(), minimum_, maximum_));
-  });
+  position_.set(std::clamp(value.toInt(), minimum_, maximum_));
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Horizontal, continuous (not segmented) progress bar with a sunken edge.
 
+#include "app/CoalescedSetting.h"
 #include "app/THIControl.h"
 
-// Threads: doPosition from any thread (only the latest pending position is applied).
+// Threads: doPosition from any thread (the UI thread shows the latest position).
 class THIProgressBar : public THIControl {
  public:
   THIProgressBar(THISimpleForm& form, ProgressBarSettings settings);
@@ -18,4 +19,5 @@ class THIProgressBar : public THIControl {
  private:
   const int minimum_;
   const int maximum_;
+  CoalescedSetting<int> position_;
 };

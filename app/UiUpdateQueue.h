@@ -5,7 +5,8 @@
 // entry is never dropped. The queue itself knows nothing of Qt: `wake` is how the UI thread is
 // told that work is waiting, and is called only when the queue goes from empty to non-empty.
 //
-// Threads: run() and forget() from any thread; drain() and the updates themselves on the UI thread.
+// Threads: run(), later() and forget() from any thread; drain() and the updates themselves on the
+// UI thread.
 
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,11 @@ class UiUpdateQueue {
 
   // `owner` and `operation` together name the setter for KeepLatest.
   void run(const void* owner, int operation, Policy policy, const TData& value, Apply apply);
+  // Queues the update in call order from any thread, the UI thread included: it is applied at the
+  // next drain, which every later call of run() on the UI thread makes first.
+  void later(const void* owner, int operation, Policy policy, const TData& value, Apply apply) {
+    post(owner, operation, policy, value, std::move(apply));
+  }
   // Applies everything pending, one update at a time, including what arrives meanwhile.
   void drain();
   // Whether anything waits to be applied. Taking the queue's lock also orders what the caller does
