@@ -380,12 +380,30 @@ TEST_F(UploadOverMappedPortTest, SilentDeviceEndsInTheSilenceReport) {
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
 }
 
-TEST_F(UploadOverMappedPortTest, HangUpEndsTheReceiveLoop) {
+// CPU time this process has used so far, user and kernel.
+std::chrono::milliseconds processorTimeUsed() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const auto hundredNanoseconds = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return std::chrono::milliseconds((hundredNanoseconds(kernel) + hundredNanoseconds(user)) / 10000);
+}
+
+// The device hangs up in the middle of the upload. Whether Wine fails the receive thread's wait
+// depends on whether the wait began before the hang-up (a pending wait is never failed), so what
+// holds on every system is checked: the upload ends by silence, nothing spins, and closing wakes
+// whatever the receive thread waits on.
+TEST_F(UploadOverMappedPortTest, HangUpLeavesTheProcessIdleAndThePortClosable) {
   ASSERT_TRUE(identifyThenStart());
   ASSERT_TRUE(waitForEnd(120s));
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3) << "the upload ends by silence";
-  EXPECT_TRUE(recorder_.waitFor([&] { return !com_.receiving(); }, 10s)) << "the receive loop goes on after the hang-up";
-  EXPECT_TRUE(com_.isOpen()) << "the port stays open until it is closed";
+  const auto before = processorTimeUsed();
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(processorTimeUsed() - before, 500ms) << "a thread spins on the hung-up line";
+  com_.doClosePort(TData());
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_FALSE(com_.receiving());
 }
 
 }  // namespace
