@@ -63,9 +63,12 @@ void TClassSimpleForm_24C8870::makeLinks() {
   // Fan-out or sender output                        target work point
   const std::pair<Event*, WorkPoint> outputs[] = {
       {&sendMerge_->output(0),                       to(port, &THIComAsync::doSend)},
-      {&writePressedFan_->output(0),                 upload.work(doStartUpload)},
-      {&writePressedFan_->output(1),                 to(*writeEnableMerge_, &THIHub::doEvent)},
-      {&writePressedFan_->output(2),                 to(*windowEnableMerge_, &THIHub::doEvent)},
+      // The button and the window are disabled before the first page goes out: the device's answer
+      // to it is judged on the receive thread, and a rejection that came before the click's own
+      // disabling would leave the error view disabled, with no way to press OK or close.
+      {&writePressedFan_->output(0),                 to(*writeEnableMerge_, &THIHub::doEvent)},
+      {&writePressedFan_->output(1),                 to(*windowEnableMerge_, &THIHub::doEvent)},
+      {&writePressedFan_->output(2),                 upload.work(doStartUpload)},
       {&foundFan_->output(0),                        to(*portListLocker_, &THIDoData::doData)},
       {&foundFan_->output(1),                        to(*writeEnableMerge_, &THIHub::doEvent)},
       {&portListLocker_->onEventData,                to(*portList_, &THIControl::doEnabled)},

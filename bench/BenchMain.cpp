@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,39 @@ int programOnly(std::span<const std::uint8_t> image, int runs) {
   return 0;
 }
 
+// The gather gap's cost: the same paced upload through the program on a port without the gap and
+// on one seen as an FTDI bridge at its 1-ms latency, in turns.
+int measureGapCost(std::span<const std::uint8_t> image, int runs) {
+  constexpr double kCostTargetPercent = 3;
+  std::printf("gather-gap cost: the program's upload, simulator paced at 38462 bit/s, %d run(s) of each\n", runs);
+  std::printf("machine: %s\n\nrun   no gap wall ms   gap 1.75 ms wall ms\n", machineDescription().c_str());
+  std::fflush(stdout);
+  std::vector<double> without, with;
+  try {
+    for (int run = 1; run <= runs; ++run) {
+      UploadMeasurement plain, gathered;
+      if (run % 2) {
+        plain = measureProgramUpload(image, {.paced = true, .bridgeGap = false});
+        gathered = measureProgramUpload(image, {.paced = true, .bridgeGap = true});
+      } else {
+        gathered = measureProgramUpload(image, {.paced = true, .bridgeGap = true});
+        plain = measureProgramUpload(image, {.paced = true, .bridgeGap = false});
+      }
+      without.push_back(millis(plain.wall));
+      with.push_back(millis(gathered.wall));
+      std::printf("%3d   %14.1f   %19.1f\n", run, without.back(), with.back());
+      std::fflush(stdout);
+    }
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+    return 1;
+  }
+  const double cost = (median(with) / median(without) - 1) * 100;
+  std::printf("\nmedians: no gap %.1f ms, gap %.1f ms; cost %+.2f %%   (target <= %.0f %%: %s)\n", median(without),
+              median(with), cost, kCostTargetPercent, verdict(cost <= kCostTargetPercent));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +172,7 @@ int main(int argc, char** argv) {
   }
 
   const auto image = embeddedFirmware();
+  if (options->pacedGap) return measureGapCost(image, options->runs);
   std::printf("upload benchmark: %zu pages of 256 bytes (%zu bytes), unpaced simulator on pseudo terminals\n",
               image.size() / 256, image.size());
   std::printf("machine: %s\n", machineDescription().c_str());

@@ -4,10 +4,13 @@
 
 namespace {
 const char* const kUsage =
-    "usage: upload-bench [--runs N] [--program-only]\n"
+    "usage: upload-bench [--runs N] [--program-only | --paced-gap]\n"
     "  --runs N        timed uploads through the program and of the bare writer, N of each (default 5),\n"
     "                  taken in alternating order\n"
-    "  --program-only  N uploads through the program alone, no bare writer (to run under a profiler)\n";
+    "  --program-only  N uploads through the program alone, no bare writer (to run under a profiler)\n"
+    "  --paced-gap     instead: the program's upload with the simulator paced at the line rate, on a\n"
+    "                  port seen as an FTDI bridge (gathering pieces) and as a plain one, N of each\n"
+    "                  (default 1; each takes about 70 s)\n";
 constexpr int kMostRuns = 100;
 
 std::optional<int> runCount(const std::string& text) {
@@ -21,11 +24,16 @@ std::optional<int> runCount(const std::string& text) {
 
 std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& arguments, std::string& error) {
   BenchOptions options;
+  bool runsGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     std::optional<std::string> value;
     if (argument == "--program-only") {
       options.programOnly = true;
+      continue;
+    }
+    if (argument == "--paced-gap") {
+      options.pacedGap = true;
       continue;
     }
     if (argument == "--runs" && i + 1 < arguments.size()) {
@@ -42,6 +50,8 @@ std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& ar
       return std::nullopt;
     }
     options.runs = *runs;
+    runsGiven = true;
   }
+  if (options.pacedGap && !runsGiven) options.runs = 1;
   return options;
 }

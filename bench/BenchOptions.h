@@ -1,6 +1,8 @@
 #pragma once
 // The benchmark's command line: --runs N (timed uploads of each kind, default 5); --program-only
-// (uploads through the program alone, no bare writer and no comparison: for profilers).
+// (uploads through the program alone, no bare writer and no comparison: for profilers); --paced-gap
+// (the simulator paced at the line rate, the program's upload with and without the gather gap of
+// a USB bridge, default 1 run of each: about 70 s apiece).
 
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 struct BenchOptions {
   int runs = 5;
   bool programOnly = false;
+  bool pacedGap = false;
 };
 
 // Nothing (with `error` set) for an unknown option or a bad count; `--help` gives the usage in

@@ -27,6 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kStepTimeout = std::chrono::seconds(5);
 constexpr auto kUploadTimeout = std::chrono::seconds(60);
+constexpr auto kPacedUploadTimeout = std::chrono::seconds(240);  // about 70 s at the line rate
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("program upload: " + what); }
 
@@ -48,11 +49,14 @@ struct DispatchOffAtScopeEnd {
 
 }  // namespace
 
-UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image) {
+UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, ProgramUploadLine how) {
   PseudoTerminal line;
-  DeviceSimulator device(line);
+  DeviceSettings settings;
+  settings.paceAtLineRate = how.paced;
+  DeviceSimulator device(line, settings);
   device.start();
-  PreparedPortTree tree({line.slavePath()});
+  PreparedPortTree tree({line.slavePath()}, how.bridgeGap ? std::optional(BridgeLook{}) : std::nullopt);
+  const auto uploadTimeout = how.paced ? kPacedUploadTimeout : kUploadTimeout;
   UploadMeasurement measured;
   {
     TClassSimpleForm_24C8870 unit(MainWindowOptions{.successHold = std::chrono::microseconds(0),
@@ -80,7 +84,7 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image) {
     Clock::time_point lastTurn{}, clickedAt{};
     Clock::duration longestGap{};
     std::chrono::nanoseconds processCpuAtClick{}, uiCpuAtClick{}, uiCpuAtEnd{};
-    const Clock::time_point deadline = Clock::now() + kUploadTimeout;
+    const Clock::time_point deadline = Clock::now() + uploadTimeout;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
       longestGap = std::max(longestGap, now - lastTurn);
@@ -100,7 +104,7 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image) {
     ticker.start();
     loop.exec();
     ticker.stop();
-    if (!probe.finished()) fail("no PUSK within " + std::to_string(kUploadTimeout.count()) + " s");
+    if (!probe.finished()) fail("no PUSK within " + std::to_string(uploadTimeout.count()) + " s");
 
     measured.wall = probe.runCommandWrittenAt() - clickedAt;
     measured.processCpu = probe.processCpuAtRunCommand() - processCpuAtClick;

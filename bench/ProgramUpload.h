@@ -13,4 +13,11 @@
 
 #include "bench/UploadMeasurement.h"
 
-UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image);
+// How the line behaves: the simulator paced at the line rate, and the port seen by the catalog as
+// an FTDI bridge at its 1-ms latency (so the receive thread gathers pieces for 1.75 ms).
+struct ProgramUploadLine {
+  bool paced = false;
+  bool bridgeGap = false;
+};
+
+UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, ProgramUploadLine line = {});

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: tarvenmolix-demo [--fast] [--fault=NAME]
+constexpr const char* kUsage = R"(Usage: tarvenmolix-demo [--fast] [--adapter] [--fault=NAME]
 
 Opens the Tarvenmolix bootloader window with one port, COM1, whose other end is a simulated
 device. Pick COM1, press "Записать" and watch the update. When the window closes, prints what the
@@ -29,6 +29,8 @@ device received.
 
   --fast         the device answers at once (by default it takes and gives bytes at the line rate,
                  38462 bit/s: about 70 s for the whole image)
+  --adapter      COM1 looks like an FTDI USB adapter at its 1-ms latency: pieces of a reply that
+                 arrive less than 1.75 ms apart are gathered (try it with --fault=cut-acks)
   --fault=NAME   the device misbehaves as the named scenario says; --fault=list lists them
   --help         this text
 )";
@@ -45,8 +47,14 @@ void listScenarios() {
   }
 }
 
-DeviceSettings parseOptions(int argc, char** argv) {
-  DeviceSettings settings;
+struct DemoOptions {
+  DeviceSettings device;
+  bool adapter = false;
+};
+
+DemoOptions parseOptions(int argc, char** argv) {
+  DemoOptions options;
+  DeviceSettings& settings = options.device;
   bool fast = false;
   std::vector<std::string_view> faults;
   for (int i = 1; i < argc; ++i) {
@@ -56,6 +64,8 @@ DeviceSettings parseOptions(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--fast") {
       fast = true;
+    } else if (arg == "--adapter") {
+      options.adapter = true;
     } else if (arg == "--fault=list") {
       listScenarios();
       std::exit(0);
@@ -69,13 +79,14 @@ DeviceSettings parseOptions(int argc, char** argv) {
   for (const std::string_view fault : faults) {
     if (!applyDeviceScenario(fault, settings)) usageError("no fault named " + std::string(fault) + " (--fault=list)");
   }
-  return settings;
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const DeviceSettings settings = parseOptions(argc, argv);
+  const DemoOptions demo = parseOptions(argc, argv);
+  const DeviceSettings& settings = demo.device;
 
   std::unique_ptr<PseudoTerminal> line;
   std::unique_ptr<DeviceSimulator> device;
@@ -83,7 +94,8 @@ int main(int argc, char** argv) {
   try {
     line = std::make_unique<PseudoTerminal>();
     device = std::make_unique<DeviceSimulator>(*line, settings);
-    ports = std::make_unique<PreparedPortTree>(std::vector<std::string>{line->slavePath()});
+    ports = std::make_unique<PreparedPortTree>(std::vector<std::string>{line->slavePath()},
+                                               demo.adapter ? std::optional(BridgeLook{}) : std::nullopt);
     device->start();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tarvenmolix-demo: %s\n", error.what());

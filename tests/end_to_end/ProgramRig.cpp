@@ -14,14 +14,17 @@
 
 #include "app/ProgramEntry.h"
 #include "elements/Cp1251.h"
+#include "serial/PortCatalog.h"
 
-ProgramRig::ProgramRig(std::vector<DeviceSettings> devices, Timing timing) : timing_(timing) {
+ProgramRig::ProgramRig(std::vector<DeviceSettings> devices, Timing timing, Ports ports) : timing_(timing) {
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < devices.size(); ++i) {
     lines_.push_back(std::make_unique<PseudoTerminal>());
     paths.push_back(lines_.back()->slavePath());
   }
-  tree_ = std::make_unique<PreparedPortTree>(paths);
+  tree_ = std::make_unique<PreparedPortTree>(paths, ports.bridge);
+  catalog_ = tree_->catalog();
+  for (const std::size_t index : ports.accessDenied) catalog_->denyAccessTo(devicePath(index));
   for (std::size_t i = 0; i < devices.size(); ++i) {
     devices_.push_back(std::make_unique<DeviceSimulator>(*lines_[i], std::move(devices[i])));
     devices_.back()->start();
@@ -32,9 +35,13 @@ ProgramRig::~ProgramRig() noexcept {
   for (auto& device : devices_) device->stop();
 }
 
+std::string ProgramRig::devicePath(std::size_t index) const {
+  return tree_->root() + "/dev/ttyUSB" + std::to_string(index);
+}
+
 int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& session) {
   EntryOptions options;
-  options.window.ports = tree_->catalog();
+  options.window.ports = catalog_;
   options.window.successHold = timing_.successHold;
   options.window.silenceInterval = timing_.silenceInterval;
   options.running = [&session](TClassSimpleForm_24C8870& unit) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ class ProgramRig {
     std::chrono::milliseconds silenceInterval{1000};
   };
 
-  explicit ProgramRig(std::vector<DeviceSettings> devices, Timing timing);
+  // How the catalog sees the ports: as a USB bridge's (gathering received pieces), and which of
+  // them the user may not open.
+  struct Ports {
+    std::optional<BridgeLook> bridge;
+    std::vector<std::size_t> accessDenied;
+  };
+
+  ProgramRig(std::vector<DeviceSettings> devices, Timing timing, Ports ports = {});
   explicit ProgramRig(std::vector<DeviceSettings> devices) : ProgramRig(std::move(devices), Timing{}) {}
   ~ProgramRig() noexcept;
 
@@ -33,10 +41,15 @@ class ProgramRig {
 
   DeviceSimulator& device(std::size_t index) { return *devices_.at(index); }
   const std::string& terminalPath(std::size_t index) const { return lines_.at(index)->slavePath(); }
+  // The device the catalog lists for the port at `index` (a link to its pseudo terminal).
+  std::string devicePath(std::size_t index) const;
+  // The device's end of the line, for bytes the simulator would not send by itself.
+  int deviceEnd(std::size_t index) const { return lines_.at(index)->masterFd(); }
 
  private:
   std::vector<std::unique_ptr<PseudoTerminal>> lines_;
   std::unique_ptr<PreparedPortTree> tree_;
+  std::shared_ptr<PortCatalog> catalog_;
   std::vector<std::unique_ptr<DeviceSimulator>> devices_;
   Timing timing_;
 };

@@ -126,6 +126,25 @@ TEST_F(PortCatalogTest, SkipsSerialSlotsWithoutAKnownUart) {
   EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyS2")));
 }
 
+// A pick of COM1: the open results raised and what the open wrote to standard error.
+struct OpenAttempt {
+  std::vector<TData> results;
+  std::string standardError;
+  bool opened = false;
+};
+
+OpenAttempt pickCom1(const std::shared_ptr<PortCatalog>& catalog) {
+  THIComAsync com(catalog);
+  OpenAttempt attempt;
+  com.onOpenResult.link([&](const TData& value) { attempt.results.push_back(value); });
+  com.PortName.link([] { return TData("COM1"); });
+  testing::internal::CaptureStderr();
+  com.doOpenPort(TData());
+  attempt.standardError = testing::internal::GetCapturedStderr();
+  attempt.opened = com.isOpen();
+  return attempt;
+}
+
 struct GapCase {
   const char* name;
   std::string driver;  // empty: no driver link (a pseudo terminal's tree, a UART without one)
@@ -169,20 +188,16 @@ TEST_F(PortCatalogTest, APortWithoutPermissionIsListedAndItsPickSaysWhy) {
   catalog->denyAccessTo(tree_.devicePath("ttyUSB0"));
   EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyUSB0"), IsPort("COM2", "ttyUSB1")));
 
-  THIComAsync com(catalog);
-  std::vector<TData> results;
-  com.onOpenResult.link([&](const TData& value) { results.push_back(value); });
-  com.PortName.link([] { return TData("COM1"); });
-  testing::internal::CaptureStderr();
-  com.doOpenPort(TData());
-  const std::string standardError = testing::internal::GetCapturedStderr();
+  const OpenAttempt attempt = pickCom1(catalog);
+  const std::vector<TData>& results = attempt.results;
+  const std::string& standardError = attempt.standardError;
 
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].toInt(), 0);
   ASSERT_NE(results[0].next(), nullptr);
   EXPECT_EQ(results[0].next()->toStr(),
             cp1251FromUtf8("Нет доступа к ") + tree_.devicePath("ttyUSB0") + cp1251FromUtf8(": нужна группа dialout."));
-  EXPECT_FALSE(com.isOpen());
+  EXPECT_FALSE(attempt.opened);
   EXPECT_EQ(standardError, "tarvenmolix-bootloader: cannot open " + tree_.devicePath("ttyUSB0") + ": " +
                                std::system_category().message(EACCES) + "\n");
   ::close(holder);
@@ -196,13 +211,9 @@ TEST_F(PortCatalogTest, EveryOtherFailedOpenSaysNothingToTheUserButWritesItsReas
   const int holder = ::open(tree_.devicePath("ttyUSB0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);  // taken by another program after the listing
 
-  THIComAsync com(catalog);
-  std::vector<TData> results;
-  com.onOpenResult.link([&](const TData& value) { results.push_back(value); });
-  com.PortName.link([] { return TData("COM1"); });
-  testing::internal::CaptureStderr();
-  com.doOpenPort(TData());
-  const std::string standardError = testing::internal::GetCapturedStderr();
+  const OpenAttempt attempt = pickCom1(catalog);
+  const std::vector<TData>& results = attempt.results;
+  const std::string& standardError = attempt.standardError;
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].toInt(), 0);
   EXPECT_EQ(results[0].next(), nullptr);

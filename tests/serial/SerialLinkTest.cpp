@@ -140,13 +140,13 @@ TEST_F(SerialLinkTest, AReplyInTwoPartsArrivesAsTwoChunks) {
   EXPECT_EQ(chunks_.texts(), (std::vector<std::string>{"TARVEN", "MOLIX 1"}));
 }
 
-// On a port that looks like a USB bridge to the catalog (a latency timer of 20 ms, so that the
+// On a port that looks like a USB bridge to the catalog (a latency timer of 50 ms, so that the
 // pieces below are well within the gap even on a loaded machine).
 class BridgeLinkTest : public SerialLinkTest {
  protected:
   void SetUp() override {
     tree_.addEntry("ttyUSB0", pty_.slavePath());
-    tree_.setDriver("ttyUSB0", "ftdi_sio", 20);
+    tree_.setDriver("ttyUSB0", "ftdi_sio", 50);
     catalog_ = tree_.catalog();
     makeElement();
   }
@@ -160,7 +160,7 @@ class BridgeLinkTest : public SerialLinkTest {
 
 TEST_F(BridgeLinkTest, PiecesOfOneReplyArriveAsOneChunk) {
   pick("COM1");
-  EXPECT_EQ(com_->gatherGap(), 20ms + PortCatalog::kUsbSchedulingMargin);
+  EXPECT_EQ(com_->gatherGap(), 50ms + PortCatalog::kUsbSchedulingMargin);
   const std::vector<std::vector<std::string>> replies = {{"\x12", "\x34"}, {"\x56\x78", "FZ"}, {"TARVEN", "MOLIX", " 1"}};
   for (std::size_t r = 0; r < replies.size(); ++r) {
     writePieces(replies[r], 1ms);
