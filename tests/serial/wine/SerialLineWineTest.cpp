@@ -357,12 +357,32 @@ class UploadOverMappedPortTest : public ::testing::Test {
   THIComAsync com_;
 };
 
-// The simulator's report, checked by run-on-mapped-port, shows the image arrived byte-identical.
+// True once the line's output queue is empty (the far end has taken every byte), within the limit.
+// Closing discards what is still queued, as the program's close does; the program itself holds
+// the port 15 s after the upload, so "PUSK" is long gone by then.
+bool outputDrained(std::chrono::milliseconds limit) {
+  HANDLE second = CreateFileW(L"\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (second == INVALID_HANDLE_VALUE) return false;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  bool drained = false;
+  while (!drained && std::chrono::steady_clock::now() < until) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    drained = ClearCommError(second, &errors, &status) && status.cbOutQue == 0;
+    if (!drained) std::this_thread::sleep_for(10ms);
+  }
+  CloseHandle(second);
+  return drained;
+}
+
+// The simulator's report, checked by run-on-mapped-port, shows the image arrived byte-identical
+// and "PUSK" after it.
 TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
   ASSERT_TRUE(identifyThenStart());
   ASSERT_TRUE(waitForEnd(600s));
   EXPECT_TRUE(recorder_.values("error").empty()) << recorder_.values("error").front().toStr();
   EXPECT_EQ(recorder_.values("progress").size(), 1015u);
+  EXPECT_TRUE(outputDrained(5s));
 }
 
 TEST_F(UploadOverMappedPortTest, WrongChecksumEndsInTheRejectedReply) {
