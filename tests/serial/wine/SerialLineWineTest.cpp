@@ -357,12 +357,32 @@ class UploadOverMappedPortTest : public ::testing::Test {
   THIComAsync com_;
 };
 
-// The simulator's report, checked by run-on-mapped-port, shows the image arrived byte-identical.
+// True once the line's output queue is empty (the far end has taken every byte), within the limit.
+// Closing discards what is still queued, as the program's close does; the program itself holds
+// the port 15 s after the upload, so "PUSK" is long gone by then.
+bool outputDrained(std::chrono::milliseconds limit) {
+  HANDLE second = CreateFileW(L"\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (second == INVALID_HANDLE_VALUE) return false;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  bool drained = false;
+  while (!drained && std::chrono::steady_clock::now() < until) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    drained = ClearCommError(second, &errors, &status) && status.cbOutQue == 0;
+    if (!drained) std::this_thread::sleep_for(10ms);
+  }
+  CloseHandle(second);
+  return drained;
+}
+
+// The simulator's report, checked by run-on-mapped-port, shows the image arrived byte-identical
+// and "PUSK" after it.
 TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
   ASSERT_TRUE(identifyThenStart());
   ASSERT_TRUE(waitForEnd(600s));
   EXPECT_TRUE(recorder_.values("error").empty()) << recorder_.values("error").front().toStr();
   EXPECT_EQ(recorder_.values("progress").size(), 1015u);
+  EXPECT_TRUE(outputDrained(5s));
 }
 
 TEST_F(UploadOverMappedPortTest, WrongChecksumEndsInTheRejectedReply) {
@@ -380,12 +400,30 @@ TEST_F(UploadOverMappedPortTest, SilentDeviceEndsInTheSilenceReport) {
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
 }
 
-TEST_F(UploadOverMappedPortTest, HangUpEndsTheReceiveLoop) {
+// CPU time this process has used so far, user and kernel.
+std::chrono::milliseconds processorTimeUsed() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const auto hundredNanoseconds = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return std::chrono::milliseconds((hundredNanoseconds(kernel) + hundredNanoseconds(user)) / 10000);
+}
+
+// The device hangs up in the middle of the upload. Whether Wine fails the receive thread's wait
+// depends on whether the wait began before the hang-up (a pending wait is never failed), so what
+// holds on every system is checked: the upload ends by silence, nothing spins, and closing wakes
+// whatever the receive thread waits on.
+TEST_F(UploadOverMappedPortTest, HangUpLeavesTheProcessIdleAndThePortClosable) {
   ASSERT_TRUE(identifyThenStart());
   ASSERT_TRUE(waitForEnd(120s));
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3) << "the upload ends by silence";
-  EXPECT_TRUE(recorder_.waitFor([&] { return !com_.receiving(); }, 10s)) << "the receive loop goes on after the hang-up";
-  EXPECT_TRUE(com_.isOpen()) << "the port stays open until it is closed";
+  const auto before = processorTimeUsed();
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(processorTimeUsed() - before, 500ms) << "a thread spins on the hung-up line";
+  com_.doClosePort(TData());
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_FALSE(com_.receiving());
 }
 
 }  // namespace
