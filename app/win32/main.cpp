@@ -6,6 +6,7 @@
 
 #include "app/ProgramEntry.h"
 #include "app/win32/Win32Text.h"
+#include "resources/EmbeddedFirmware.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::vector<std::string> arguments;
@@ -14,6 +15,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(words[i]));
     LocalFree(words);
   }
-  runEntry(arguments);
+  try {
+    runEntry(arguments);
+  } catch (const FirmwareNotCarried& broken) {
+    // A program built without its image, or with a damaged one, must say so instead of vanishing:
+    // it cannot update anything.
+    MessageBoxW(nullptr, wideFromUtf8(broken.what()).c_str(), L"Tarvenmolix bootloader", MB_OK | MB_ICONERROR);
+    return 1;
+  }
   return 0;
 }
