@@ -15,7 +15,8 @@
 class PortCatalog;
 
 namespace user {
-// Picks the entry at `index` of the port list with the arrow keys, as from the keyboard.
+// Picks the entry at `index` of the port list: with the arrow keys on Qt, with a click in the
+// dropped-down list on Win32.
 void pick(TClassSimpleForm_24C8870& unit, int index);
 void pressWrite(TClassSimpleForm_24C8870& unit);
 void pressOk(TClassSimpleForm_24C8870& unit);

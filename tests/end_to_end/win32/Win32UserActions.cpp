@@ -23,14 +23,12 @@ void dispatchQueuedMessages() {
 namespace user {
 
 void pick(TClassSimpleForm_24C8870& unit, int index) {
-  const HWND field = win32FocusHandle(unit.portList());
-  SetFocus(field);
-  const NativeComboBox& ports = unit.portList().list();
-  // One key per entry at most: a list that does not move stops the walk.
-  for (int keys = ports.entryCount(); keys > 0 && ports.selectedIndex() < index; --keys)
-    SendMessageW(field, WM_KEYDOWN, VK_DOWN, 0);
-  for (int keys = ports.entryCount(); keys > 0 && ports.selectedIndex() > index; --keys)
-    SendMessageW(field, WM_KEYDOWN, VK_UP, 0);
+  // As a click on an entry of the dropped-down list: the selection moves and the list tells its
+  // window. (Arrow keys would pass the entries before it, each a pick of its own.)
+  const HWND list = win32Handle(unit.portList());
+  SetFocus(win32FocusHandle(unit.portList()));
+  SendMessageW(list, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE), LPARAM(list));
   dispatchQueuedMessages();  // the pick is raised from the message loop
 }
 
