@@ -290,32 +290,34 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
     if (*queued > 0) return WaitResult::InputReady;
     return std::nullopt;
   };
-  if (const auto answer = queuedAnswer()) return *answer;
-  if (!self.waitPending) {
-    self.waitOverlapped = {};
-    self.waitOverlapped.hEvent = self.waitDone.get();
-    ResetEvent(self.waitOverlapped.hEvent);
-    self.waitMask = 0;
-    if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
-    // Any other answer means the line cannot be waited on any more (the adapter was pulled).
-    if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
-    self.waitPending = true;
-    if (const auto answer = queuedAnswer()) return *answer;
-  }
   const bool unlimited = limit == ReceivingLine::kNoLimit;
   const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
   for (;;) {
+    if (const auto answer = queuedAnswer()) return *answer;
+    if (!self.waitPending) {
+      self.waitOverlapped = {};
+      self.waitOverlapped.hEvent = self.waitDone.get();
+      ResetEvent(self.waitOverlapped.hEvent);
+      self.waitMask = 0;
+      if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
+      // Any other answer means the line cannot be waited on any more (the adapter was pulled).
+      if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
+      self.waitPending = true;
+      if (const auto answer = queuedAnswer()) return *answer;
+    }
     switch (WaitForMultipleObjects(2, watched.data(), FALSE, unlimited ? kQueueRecheckMs : millisecondsOf(limit))) {
       case WAIT_OBJECT_0: return WaitResult::Stopped;
       case WAIT_TIMEOUT:
         if (!unlimited) return WaitResult::Quiet;
-        if (const auto answer = queuedAnswer()) return *answer;
-        continue;
+        continue;  // looks at the queue again
       case WAIT_OBJECT_0 + 1: {
         self.waitPending = false;
         DWORD ignored = 0;
         if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
-        return WaitResult::InputReady;
+        // A wait without limit that ends on bytes already taken (found in the queue above) waits
+        // again: it returns only with something to read.
+        if (!unlimited) return WaitResult::InputReady;
+        continue;
       }
       default: return WaitResult::LineGone;
     }
