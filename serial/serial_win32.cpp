@@ -125,8 +125,6 @@ DWORD millisecondsOf(std::chrono::microseconds limit) {
 // How long a write may run past its own time limit (which the driver enforces) before it is
 // cancelled here.
 constexpr DWORD kWriteCancelMargin = 1000;
-// How often a wait without limit looks at the receive queue itself (see waitForInput).
-constexpr DWORD kQueueRecheckMs = 100;
 
 }  // namespace
 
@@ -280,47 +278,30 @@ WriteResult SerialBackend::write(std::string_view bytes, std::chrono::millisecon
 WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
   Impl& self = *impl_;
   const HANDLE port = self.port.get();
-  // Bytes that came while no wait was pending, or while one was being armed, may raise no
-  // notification of their own (Wine's wait only notices the queue's count changing after it began):
-  // what is queued is looked at before every wait, once a wait is armed, and every
-  // kQueueRecheckMs of a wait without limit.
-  const auto queuedAnswer = [this]() -> std::optional<WaitResult> {
-    const std::optional<std::size_t> queued = queuedCount();
-    if (!queued) return WaitResult::LineGone;
-    if (*queued > 0) return WaitResult::InputReady;
-    return std::nullopt;
-  };
-  const bool unlimited = limit == ReceivingLine::kNoLimit;
+  if (!self.waitPending) {
+    // Bytes that came while no wait was pending may have raised no notification of their own.
+    if (const auto queued = queuedCount(); !queued) return WaitResult::LineGone;
+    else if (*queued > 0) return WaitResult::InputReady;
+    self.waitOverlapped = {};
+    self.waitOverlapped.hEvent = self.waitDone.get();
+    ResetEvent(self.waitOverlapped.hEvent);
+    self.waitMask = 0;
+    if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
+    // Any other answer means the line cannot be waited on any more (the adapter was pulled).
+    if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
+    self.waitPending = true;
+  }
   const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
-  for (;;) {
-    if (const auto answer = queuedAnswer()) return *answer;
-    if (!self.waitPending) {
-      self.waitOverlapped = {};
-      self.waitOverlapped.hEvent = self.waitDone.get();
-      ResetEvent(self.waitOverlapped.hEvent);
-      self.waitMask = 0;
-      if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
-      // Any other answer means the line cannot be waited on any more (the adapter was pulled).
-      if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
-      self.waitPending = true;
-      if (const auto answer = queuedAnswer()) return *answer;
+  switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(limit))) {
+    case WAIT_OBJECT_0: return WaitResult::Stopped;
+    case WAIT_TIMEOUT: return WaitResult::Quiet;
+    case WAIT_OBJECT_0 + 1: {
+      self.waitPending = false;
+      DWORD ignored = 0;
+      if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
+      return WaitResult::InputReady;
     }
-    switch (WaitForMultipleObjects(2, watched.data(), FALSE, unlimited ? kQueueRecheckMs : millisecondsOf(limit))) {
-      case WAIT_OBJECT_0: return WaitResult::Stopped;
-      case WAIT_TIMEOUT:
-        if (!unlimited) return WaitResult::Quiet;
-        continue;  // looks at the queue again
-      case WAIT_OBJECT_0 + 1: {
-        self.waitPending = false;
-        DWORD ignored = 0;
-        if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
-        // A wait without limit that ends on bytes already taken (found in the queue above) waits
-        // again: it returns only with something to read.
-        if (!unlimited) return WaitResult::InputReady;
-        continue;
-      }
-      default: return WaitResult::LineGone;
-    }
+    default: return WaitResult::LineGone;
   }
 }
 
