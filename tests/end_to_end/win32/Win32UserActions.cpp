@@ -7,16 +7,11 @@
 
 #include "app/win32/Win32Access.h"
 #include "serial/PortCatalog.h"
+#include "tests/app/win32/Win32Probe.h"
 
 namespace {
 
-void dispatchQueuedMessages() {
-  MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
+void dispatchQueuedMessages() { pumpMessages(); }
 
 }  // namespace
 
@@ -52,13 +47,7 @@ void closeWindow(TClassSimpleForm_24C8870& unit) {
 }  // namespace user
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    dispatchQueuedMessages();
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
+  return pumpUntil(condition, timeout);
 }
 
 void letTheLoopRun(std::chrono::milliseconds time) {
