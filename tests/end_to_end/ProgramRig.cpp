@@ -7,13 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QPushButton>
-#include <QTest>
-
-#include "app/ProgramEntry.h"
-#include "elements/Cp1251.h"
 #include "serial/PortCatalog.h"
 
 ProgramRig::ProgramRig(std::vector<DeviceSettings> devices, Timing timing, Ports ports) : timing_(timing) {
@@ -40,54 +33,7 @@ std::string ProgramRig::devicePath(std::size_t index) const {
 }
 
 int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& session) {
-  EntryOptions options;
-  options.window.ports = catalog_;
-  options.window.successHold = timing_.successHold;
-  options.window.silenceInterval = timing_.silenceInterval;
-  options.running = [&session](TClassSimpleForm_24C8870& unit) {
-    session(unit);
-    if (!unit.mainWindow().closed()) {
-      // A session that stopped early (a failed assertion) still lets the program end.
-      unit.mainWindow().doEnabled(TData(1));
-      qtWidget(unit.mainWindow())->close();
-    }
-  };
-  return runEntry({}, options);
-}
-
-namespace user {
-
-void pick(TClassSimpleForm_24C8870& unit, int index) {
-  QComboBox* ports = qtComboBox(unit.portList());
-  ports->setFocus();
-  while (ports->currentIndex() < index) QTest::keyClick(ports, Qt::Key_Down);
-  while (ports->currentIndex() > index) QTest::keyClick(ports, Qt::Key_Up);
-  QCoreApplication::processEvents();  // the pick is raised from the message loop
-}
-
-void pressWrite(TClassSimpleForm_24C8870& unit) {
-  QTest::mouseClick(qtButton(unit.writeButton()), Qt::LeftButton);
-  QCoreApplication::processEvents();
-}
-
-void pressOk(TClassSimpleForm_24C8870& unit) {
-  QTest::mouseClick(qtButton(unit.okButton()), Qt::LeftButton);
-  QCoreApplication::processEvents();
-}
-
-void closeWindow(TClassSimpleForm_24C8870& unit) {
-  qtWidget(unit.mainWindow())->close();
-  QCoreApplication::processEvents();
-}
-
-}  // namespace user
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
-}
-
-bool waitForView(const TClassSimpleForm_24C8870& unit, const WindowView& view, std::chrono::milliseconds timeout) {
-  return waitFor([&] { return currentView(unit) == view; }, timeout);
+  return runProgram(catalog_, timing_, session);
 }
 
 PortHeldElsewhere::PortHeldElsewhere(const std::string& path) {
@@ -106,7 +52,5 @@ std::string firmwareFileBytes() {
   std::ifstream file(FIRMWARE_IMAGE_PATH, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-std::string cp1251(const char* utf8) { return cp1251FromUtf8(utf8); }
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }

@@ -1,7 +1,7 @@
 #pragma once
-// The whole program in this process, run as a user runs it: the entry with its message loop, a
-// port list holding the given simulated devices as COM1, COM2, ... (each the device simulator on
-// the master of a pseudo terminal), and the user's actions as keyboard and mouse input.
+// The whole program in this process, run as a user runs it, with a port list holding the given
+// simulated devices as COM1, COM2, ... (each the device simulator on the master of a pseudo
+// terminal in this process).
 
 #include <chrono>
 #include <functional>
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/hiSimpleForm_24C8870.h"
-#include "app/qt/QtAccess.h"
+#include "tests/end_to_end/ProgramRun.h"
+#include "tests/end_to_end/UserActions.h"
 #include "tests/end_to_end/WindowViews.h"
 #include "tools/DeviceSimulator.h"
 #include "tools/PreparedPortTree.h"
@@ -19,10 +20,7 @@
 
 class ProgramRig {
  public:
-  struct Timing {
-    std::chrono::microseconds successHold{300'000};
-    std::chrono::milliseconds silenceInterval{1000};
-  };
+  using Timing = ProgramTiming;
 
   // How the catalog sees the ports: as a USB bridge's (gathering received pieces), and which of
   // them the user may not open.
@@ -54,20 +52,6 @@ class ProgramRig {
   Timing timing_;
 };
 
-// The user's actions. Each returns once the input has been handled by the message loop.
-namespace user {
-// Picks the entry at `index` of the port list with the arrow keys, as from the keyboard.
-void pick(TClassSimpleForm_24C8870& unit, int index);
-void pressWrite(TClassSimpleForm_24C8870& unit);
-void pressOk(TClassSimpleForm_24C8870& unit);
-// The close box (a user close request).
-void closeWindow(TClassSimpleForm_24C8870& unit);
-}  // namespace user
-
-// Lets the message loop run until `condition` holds or the timeout has passed.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
-bool waitForView(const TClassSimpleForm_24C8870& unit, const WindowView& view, std::chrono::milliseconds timeout);
-
 // Holds a port the way another program would (an exclusive flock) for as long as it lives.
 class PortHeldElsewhere {
  public:
@@ -83,6 +67,4 @@ class PortHeldElsewhere {
 
 // The image the build embeds, read from its file.
 std::string firmwareFileBytes();
-// The Windows-1251 spelling of a UTF-8 text.
-std::string cp1251(const char* utf8);
 std::string text(const std::vector<std::uint8_t>& bytes);

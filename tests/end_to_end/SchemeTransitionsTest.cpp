@@ -8,11 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include <QWidget>
-
 #include "app/StartHandlers.h"
 #include "elements/Dispatch.h"
-#include "tests/end_to_end/ProgramRig.h"
+#include "tests/end_to_end/UserActions.h"
 
 namespace {
 
@@ -38,7 +36,7 @@ class SchemeTransitionsTest : public testing::TestWithParam<Transitions> {
  protected:
   void SetUp() override {
     MainWindowOptions options;
-    options.ports = noPorts.catalog();
+    options.ports = catalogWithoutPorts();
     options.successHold = 200ms;
     options.silenceInterval = std::chrono::hours(1);  // no silence report of its own
     unit = std::make_unique<TClassSimpleForm_24C8870>(options);
@@ -46,8 +44,7 @@ class SchemeTransitionsTest : public testing::TestWithParam<Transitions> {
     startHandlers::runAll();
   }
   void TearDown() override {
-    unit->mainWindow().doEnabled(TData(1));
-    qtWidget(unit->mainWindow())->close();
+    closeForGood(*unit);
     unit.reset();
   }
 
@@ -83,7 +80,6 @@ class SchemeTransitionsTest : public testing::TestWithParam<Transitions> {
     }
   }
 
-  PreparedPortTree noPorts{{}};
   std::unique_ptr<TClassSimpleForm_24C8870> unit;
 };
 

@@ -6,11 +6,9 @@
 
 #include <chrono>
 
-#include <QProgressBar>
-#include <QTest>
-
 #include "elements/HexText.h"
 #include "tests/end_to_end/ProgramRig.h"
+#include "tests/end_to_end/ShownTexts.h"
 
 namespace {
 
@@ -19,14 +17,7 @@ using namespace std::chrono_literals;
 constexpr auto kSoon = 10s;        // for what follows at once, with room for a sanitizer build
 constexpr auto kUpload = 600s;     // a whole upload under the slowest sanitizer
 
-std::string statusText(const TClassSimpleForm_24C8870& unit) { return unit.statusLine().text().toStr(); }
-
-std::string deviceLine(const DeviceSettings& device) {
-  return cp1251("Устройство: ") + device.designation + "   " + cp1251("Текущая версия ПО: ") + device.version;
-}
-
-const std::string kPrompt = cp1251("Выберите порт с подключённым устройством.");
-const std::string kNotFound = cp1251("На этом порту устройств не найдено.");
+std::string deviceLine(const DeviceSettings& device) { return ::deviceLine(device.designation, device.version); }
 
 TEST(UpdateTest, FullUpdateFromPickToOk) {
   ProgramRig rig({DeviceSettings{}});
@@ -46,7 +37,7 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
     // "PUSK" is out: the window holds the uploading view, the bar full, until the hold has passed.
     holdSeen = currentView(unit) == views::kUploading;
     ASSERT_TRUE(waitForView(unit, views::kSuccess, kSoon)) << currentView(unit);
-    EXPECT_EQ(qtProgressBar(unit.uploadProgress())->value(), 1015);
+    EXPECT_EQ(unit.uploadProgress().bar().position(), 1015);
     EXPECT_EQ(unit.crcField().text().toStr(), formatHexText(rig.device(0).report().checksum, 4));
 
     user::pressOk(unit);
@@ -83,7 +74,7 @@ TEST(UpdateTest, FailedPicksLeaveThePortListOpenForAnotherPick) {
 
     user::pick(unit, 2);  // no answer at all: nothing changes
     ASSERT_TRUE(waitFor([&] { return rig.device(2).report().identificationRequests == 1; }, kSoon));
-    QTest::qWait(300);
+    letTheLoopRun(300ms);
     EXPECT_EQ(statusText(unit), kNotFound);
     EXPECT_EQ(currentView(unit), views::kChoosingPort);
 
@@ -113,7 +104,7 @@ TEST(UpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
     ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
     user::pressWrite(unit);
     ASSERT_TRUE(waitForView(unit, views::kError, kUpload)) << currentView(unit);
-    EXPECT_EQ(qtProgressBar(unit.uploadProgress())->value(), 5);
+    EXPECT_EQ(unit.uploadProgress().bar().position(), 5);
     user::pressOk(unit);
     EXPECT_TRUE(unit.mainWindow().closed());
   });
@@ -159,7 +150,7 @@ TEST(UpdateTest, TailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload) 
     ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
     // Accepted on its first chunk, with both words empty (four spaces before "Текущая").
     EXPECT_EQ(statusText(unit), cp1251("Устройство:    Текущая версия ПО: "));
-    EXPECT_FALSE(qtWidget(unit.portList())->isEnabledTo(qtWidget(unit.mainWindow())));
+    EXPECT_FALSE(unit.portList().native().enabled());
     user::pressOk(unit);
   });
   EXPECT_EQ(exitCode, 0);

@@ -1,0 +1,158 @@
+// The whole update as a user runs it on Windows: the program with its message loop and the
+// machine's port list, where the test prefix maps a pseudo terminal as COM5 and the device
+// simulator (a Linux program, started by run-on-mapped-port with the scenario of the CTest entry)
+// serves its other end. What the device received is checked from its report after the run (see
+// CMakeLists.txt); here, what the window shows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "elements/HexText.h"
+#include "resources/EmbeddedFirmware.h"
+#include "serial/PortCatalog.h"
+#include "tests/end_to_end/ProgramRun.h"
+#include "tests/end_to_end/ShownTexts.h"
+#include "tests/end_to_end/UserActions.h"
+#include "tools/Crc16Modbus.h"
+#include "tools/DeviceSettings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSoon = 10s;
+constexpr auto kUpload = 600s;  // the whole image, one overlapped write per byte under Wine
+const std::string kMappedPort = "COM5";
+
+// The device's own words: the simulator runs with its default designation and version.
+std::string mappedDeviceLine() {
+  const DeviceSettings device;
+  return deviceLine(device.designation, device.version);
+}
+
+// Where COM5 stands in the port list (other ports of the machine may be listed before it).
+int mappedPortIndex(const TClassSimpleForm_24C8870& unit) {
+  const auto& entries = unit.portList().entries();
+  const auto found = std::find(entries.begin(), entries.end(), kMappedPort);
+  return found == entries.end() ? -1 : int(found - entries.begin());
+}
+
+int run(ProgramTiming timing, const std::function<void(TClassSimpleForm_24C8870&)>& session) {
+  return runProgram(std::make_shared<PortCatalog>(), timing, session);
+}
+
+// Picks COM5 and waits for the identified view.
+void pickTheMappedDevice(TClassSimpleForm_24C8870& unit) {
+  const int index = mappedPortIndex(unit);
+  ASSERT_GE(index, 0) << "COM5 is not listed";
+  user::pick(unit, index);
+  ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+}
+
+TEST(MappedPortUpdateTest, WholeUpdateFromPickToOk) {
+  bool holdSeen = false;
+  // A hold long enough to be seen between the last reply and the success view.
+  const int exitCode = run({.successHold = 1s}, [&](TClassSimpleForm_24C8870& unit) {
+    ASSERT_EQ(currentView(unit), views::kChoosingPort);
+    EXPECT_EQ(statusText(unit), kPrompt);
+
+    pickTheMappedDevice(unit);
+    EXPECT_EQ(statusText(unit), mappedDeviceLine());
+
+    user::pressWrite(unit);
+    EXPECT_EQ(currentView(unit), views::kUploading);
+    const NativeProgressBar& bar = unit.uploadProgress().bar();
+    ASSERT_TRUE(waitFor([&] { return bar.position() > 0; }, kSoon)) << "the bar moves as pages are taken";
+    // The bar full: the window keeps the uploading view through the last page, "PUSK" and the hold.
+    ASSERT_TRUE(waitFor([&] { return bar.position() == 1015 || currentView(unit) != views::kUploading; }, kUpload));
+    holdSeen = currentView(unit) == views::kUploading;
+    ASSERT_TRUE(waitForView(unit, views::kSuccess, kSoon)) << currentView(unit);
+    EXPECT_EQ(bar.position(), 1015);
+    EXPECT_EQ(unit.crcField().text().toStr(), formatHexText(devicesim::crc16Modbus(embeddedFirmware()), 4));
+
+    user::pressOk(unit);
+    EXPECT_TRUE(unit.mainWindow().closed());
+    EXPECT_FALSE(unit.serialPort().isOpen());
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(holdSeen);
+}
+
+TEST(MappedPortUpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
+  // The device rejects page 5; an hour-long tick leaves only the rejection to show the error.
+  const int exitCode = run({.silenceInterval = std::chrono::hours(1)}, [&](TClassSimpleForm_24C8870& unit) {
+    pickTheMappedDevice(unit);
+    user::pressWrite(unit);
+    ASSERT_TRUE(waitForView(unit, views::kError, kUpload)) << currentView(unit);
+    EXPECT_EQ(unit.uploadProgress().bar().position(), 5);
+    user::pressOk(unit);
+    EXPECT_TRUE(unit.mainWindow().closed());
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST(MappedPortUpdateTest, SilenceMidUploadShowsTheErrorViewAfterThreeTicks) {
+  // The device stops answering at page 3, with the real 1000-ms silence tick.
+  const int exitCode = run({}, [&](TClassSimpleForm_24C8870& unit) {
+    pickTheMappedDevice(unit);
+    user::pressWrite(unit);
+    const NativeProgressBar& bar = unit.uploadProgress().bar();
+    ASSERT_TRUE(waitFor([&] { return bar.position() == 3; }, kUpload)) << "pages 0 to 2 answered";
+    const auto lastAnswer = std::chrono::steady_clock::now();
+
+    user::closeWindow(unit);  // refused: the window is disabled during the upload
+    EXPECT_FALSE(unit.mainWindow().closed());
+    EXPECT_TRUE(unit.serialPort().isOpen());
+    EXPECT_EQ(currentView(unit), views::kUploading);
+
+    ASSERT_TRUE(waitForView(unit, views::kError, 10s)) << currentView(unit);
+    EXPECT_GE(std::chrono::steady_clock::now() - lastAnswer, 2s) << "two to three ticks after the last reply";
+    user::pressOk(unit);
+    EXPECT_TRUE(unit.mainWindow().closed());
+    EXPECT_FALSE(unit.serialPort().isOpen());
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST(MappedPortUpdateTest, TailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload) {
+  // The reply comes as "TARVENMOLIX " and, 100 ms later, the designation and version.
+  const int exitCode = run({}, [&](TClassSimpleForm_24C8870& unit) {
+    const int index = mappedPortIndex(unit);
+    ASSERT_GE(index, 0) << "COM5 is not listed";
+    user::pick(unit, index);
+    ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
+    EXPECT_EQ(statusText(unit), cp1251("Устройство:    Текущая версия ПО: "));
+    EXPECT_FALSE(unit.portList().native().enabled());
+    user::pressOk(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST(MappedPortUpdateTest, HangUpMidUploadEndsBySilenceAndTheProgramClosesCleanly) {
+  // The device closes the line once page 4 has arrived.
+  const int exitCode = run({.silenceInterval = 100ms}, [&](TClassSimpleForm_24C8870& unit) {
+    pickTheMappedDevice(unit);
+    user::pressWrite(unit);
+    ASSERT_TRUE(waitForView(unit, views::kError, kUpload)) << currentView(unit);
+    EXPECT_TRUE(waitFor([&] { return !unit.serialPort().receiving(); }, kSoon)) << "the receive loop ended";
+    EXPECT_TRUE(unit.serialPort().isOpen()) << "open until the program closes it";
+    user::pressOk(unit);
+    EXPECT_TRUE(unit.mainWindow().closed());
+    EXPECT_FALSE(unit.serialPort().isOpen());
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST(MappedPortUpdateTest, CloseBoxInTheIdentifiedViewEndsTheProgram) {
+  const int exitCode = run({}, [&](TClassSimpleForm_24C8870& unit) {
+    pickTheMappedDevice(unit);
+    user::closeWindow(unit);
+    EXPECT_TRUE(unit.mainWindow().closed());
+    EXPECT_FALSE(unit.serialPort().isOpen());
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
