@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <mutex>
 
@@ -278,30 +279,45 @@ WriteResult SerialBackend::write(std::string_view bytes, std::chrono::millisecon
 WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
   Impl& self = *impl_;
   const HANDLE port = self.port.get();
-  if (!self.waitPending) {
-    // Bytes that came while no wait was pending may have raised no notification of their own.
-    if (const auto queued = queuedCount(); !queued) return WaitResult::LineGone;
-    else if (*queued > 0) return WaitResult::InputReady;
-    self.waitOverlapped = {};
-    self.waitOverlapped.hEvent = self.waitDone.get();
-    ResetEvent(self.waitOverlapped.hEvent);
-    self.waitMask = 0;
-    if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
-    // Any other answer means the line cannot be waited on any more (the adapter was pulled).
-    if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
-    self.waitPending = true;
-  }
-  const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
-  switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(limit))) {
-    case WAIT_OBJECT_0: return WaitResult::Stopped;
-    case WAIT_TIMEOUT: return WaitResult::Quiet;
-    case WAIT_OBJECT_0 + 1: {
-      self.waitPending = false;
-      DWORD ignored = 0;
-      if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
-      return WaitResult::InputReady;
+  const bool unlimited = limit == kNoLimit;
+  const auto deadline = std::chrono::steady_clock::now() + (unlimited ? std::chrono::microseconds::zero() : limit);
+  for (;;) {
+    if (!self.waitPending) {
+      self.waitOverlapped = {};
+      self.waitOverlapped.hEvent = self.waitDone.get();
+      ResetEvent(self.waitOverlapped.hEvent);
+      self.waitMask = 0;
+      if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
+      // Any other answer means the line cannot be waited on any more (the adapter was pulled).
+      if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
+      self.waitPending = true;
+      // A notification covers only bytes that arrive once the wait is armed: bytes that came just
+      // before it are looked for now, the wait staying armed for the next ones.
+      const auto queued = queuedCount();
+      if (!queued) return WaitResult::LineGone;
+      if (*queued > 0) return WaitResult::InputReady;
     }
-    default: return WaitResult::LineGone;
+    const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
+    const auto left = unlimited ? kNoLimit
+                                : std::max(std::chrono::microseconds::zero(),
+                                           std::chrono::duration_cast<std::chrono::microseconds>(
+                                               deadline - std::chrono::steady_clock::now()));
+    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(left))) {
+      case WAIT_OBJECT_0: return WaitResult::Stopped;
+      case WAIT_TIMEOUT: return WaitResult::Quiet;
+      case WAIT_OBJECT_0 + 1: {
+        self.waitPending = false;
+        DWORD ignored = 0;
+        if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
+        // A notification for bytes already taken (they came after the wait was armed and were read
+        // at the look above) is no new input: wait again rather than hand on an empty chunk.
+        const auto queued = queuedCount();
+        if (!queued) return WaitResult::LineGone;
+        if (*queued > 0) return WaitResult::InputReady;
+        break;
+      }
+      default: return WaitResult::LineGone;
+    }
   }
 }
 
