@@ -56,6 +56,7 @@ TEST_F(Win32PortListPick, EachPickRaisesItsEntryOnceFromTheMessageLoop) {
   ASSERT_EQ(GetFocus(), win32FocusHandle(u().portList()));
   press(VK_DOWN);
   EXPECT_TRUE(picks.empty()) << "raised later, from the message loop";
+  pumpUntil([&] { return !picks.empty(); }, 5s);  // the list reports its change by a posted message
   pumpMessages();
   ASSERT_EQ(picks.size(), 1u);
   EXPECT_EQ(picks[0].text, "COM1");
@@ -63,6 +64,7 @@ TEST_F(Win32PortListPick, EachPickRaisesItsEntryOnceFromTheMessageLoop) {
   EXPECT_EQ(picks[0].selectedThen, 0);
 
   press(VK_DOWN);
+  pumpUntil([&] { return picks.size() > 1; }, 5s);
   pumpMessages();
   ASSERT_EQ(picks.size(), 2u);
   EXPECT_EQ(picks[1].text, "COM3");
