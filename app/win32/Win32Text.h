@@ -6,9 +6,10 @@
 
 #include <windows.h>
 
+// UTF-8 to and from UTF-16, the serial link's own conversion.
+#include "serial/WindowsText.h"
+
 std::wstring wideFromCp1251(const std::string& cp1251);
 std::string cp1251FromWide(const std::wstring& wide);
-std::wstring wideFromUtf8(const std::string& utf8);
-std::string utf8FromWide(const std::wstring& wide);
 // The whole text a window holds (WM_GETTEXT).
 std::wstring textOf(HWND window);
