@@ -118,10 +118,14 @@ bool lineParametersHeld(const DCB& held, const SerialLineSettings& s) {
 }
 
 DWORD millisecondsOf(std::chrono::microseconds limit) {
-  if (limit == ReceivingLine::kNoLimit) return INFINITE;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
   return static_cast<DWORD>(std::clamp<long long>(ms, 0, INFINITE - 1));
 }
+
+// How often a wait for input looks at the receive queue itself, in case the notification for
+// what arrived is late or lost: at most this much delay, and about ten cheap queries a second on an
+// idle line.
+constexpr std::chrono::microseconds kQueueLookInterval = std::chrono::milliseconds(100);
 
 // How long a write may run past its own time limit (which the driver enforces) before it is
 // cancelled here.
@@ -297,18 +301,31 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
       if (!queued) return WaitResult::LineGone;
       if (*queued > 0) return WaitResult::InputReady;
     }
-    const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
-    const auto left = unlimited ? kNoLimit
+    const auto left = unlimited ? kQueueLookInterval
                                 : std::max(std::chrono::microseconds::zero(),
                                            std::chrono::duration_cast<std::chrono::microseconds>(
                                                deadline - std::chrono::steady_clock::now()));
-    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(left))) {
+    const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
+    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(std::min(left, kQueueLookInterval)))) {
       case WAIT_OBJECT_0: return WaitResult::Stopped;
-      case WAIT_TIMEOUT: return WaitResult::Quiet;
+      case WAIT_TIMEOUT: {
+        // No notification in this slice of the wait. A notification can come late (under load)
+        // or, should a driver fail to send it, not at all, so the queue itself is looked at: bytes
+        // there are input.
+        const auto queued = queuedCount();
+        if (!queued) return WaitResult::LineGone;
+        if (*queued > 0) return WaitResult::InputReady;
+        if (!unlimited && std::chrono::steady_clock::now() >= deadline) return WaitResult::Quiet;
+        break;
+      }
       case WAIT_OBJECT_0 + 1: {
         self.waitPending = false;
+        // The event is set, so asking with a wait returns at once. Wine can leave the wait's status
+        // at "pending" for good: when its wait ends before the call that armed it has returned,
+        // that call stores "pending" last. Asked without a wait, that reads as unfinished; a
+        // query that may wait takes the set event as the end.
         DWORD ignored = 0;
-        if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, FALSE)) return WaitResult::LineGone;
+        if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, TRUE)) return WaitResult::LineGone;
         // A notification for bytes already taken (they came after the wait was armed and were read
         // at the look above) is no new input: wait again rather than hand on an empty chunk.
         const auto queued = queuedCount();

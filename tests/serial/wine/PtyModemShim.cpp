@@ -2,6 +2,11 @@
 // before it waits for received characters, and a pseudo terminal refuses those requests, which
 // makes every WaitCommEvent fail at once. For pseudo terminals this answers them as a line with
 // DSR, CTS and carrier up that takes DTR and RTS changes; everything else passes through.
+//
+// With PTY_SHIM_LOSE_RECEIVE_NOTIFICATIONS set it also plays a driver that never tells a waiting
+// program about received characters: Wine's wait asks the modem lines and then the input count,
+// and that count is answered as zero; anyone else asking the count (the program's queue query)
+// gets the true one.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
@@ -9,6 +14,7 @@
 #include <termios.h>
 
 #include <cstdarg>
+#include <cstdlib>
 
 namespace {
 
@@ -26,11 +32,23 @@ bool isPseudoTerminal(int fd) {
 
 namespace {
 
+const bool losingReceiveNotifications = std::getenv("PTY_SHIM_LOSE_RECEIVE_NOTIFICATIONS") != nullptr;
+// Set by a modem-line query on this thread, cleared by the next request: Wine's wait asks the
+// input count right after the modem lines, its queue query does not.
+thread_local bool modemLinesJustAsked = false;
+
 // Answers the modem-line requests for pseudo terminals; anything else goes to `real`.
 int answerModemRequest(IoctlFunction real, int fd, unsigned long request, void* argument) {
+  const bool afterModemQuery = modemLinesJustAsked;
+  modemLinesJustAsked = false;
   const bool modemRequest = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
   if (modemRequest && isPseudoTerminal(fd)) {
     if (request == TIOCMGET && argument != nullptr) *static_cast<int*>(argument) = TIOCM_DSR | TIOCM_CTS | TIOCM_CAR;
+    modemLinesJustAsked = request == TIOCMGET;
+    return 0;
+  }
+  if (losingReceiveNotifications && afterModemQuery && request == TIOCINQ && isPseudoTerminal(fd)) {
+    if (argument != nullptr) *static_cast<int*>(argument) = 0;
     return 0;
   }
   return real(fd, request, argument);
