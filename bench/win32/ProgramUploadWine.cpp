@@ -43,7 +43,9 @@ struct DispatchOffAtScopeEnd {
 
 WineUpload programUpload(std::span<const std::uint8_t>) {
   WineUpload measured;
-  TClassSimpleForm_24C8870 unit(MainWindowOptions{.successHold = std::chrono::microseconds(0)});
+  MainWindowOptions options;
+  options.successHold = std::chrono::microseconds(0);
+  TClassSimpleForm_24C8870 unit(options);
   UploadProbe probe;
   probe.attach(unit.serialPort());
   DispatchOffAtScopeEnd dispatchOff;
