@@ -127,6 +127,14 @@ DWORD millisecondsOf(std::chrono::microseconds limit) {
 // idle line.
 constexpr std::chrono::microseconds kQueueLookInterval = std::chrono::milliseconds(100);
 
+// What the receive queue says now: input, a line that cannot be asked any more, or nothing yet.
+std::optional<WaitResult> inputInQueue(ReceivingLine& line) {
+  const auto queued = line.queuedCount();
+  if (!queued) return WaitResult::LineGone;
+  if (*queued > 0) return WaitResult::InputReady;
+  return std::nullopt;
+}
+
 // How long a write may run past its own time limit (which the driver enforces) before it is
 // cancelled here.
 constexpr DWORD kWriteCancelMargin = 1000;
@@ -297,24 +305,20 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
       self.waitPending = true;
       // A notification covers only bytes that arrive once the wait is armed: bytes that came just
       // before it are looked for now, the wait staying armed for the next ones.
-      const auto queued = queuedCount();
-      if (!queued) return WaitResult::LineGone;
-      if (*queued > 0) return WaitResult::InputReady;
+      if (const auto found = inputInQueue(*this)) return *found;
     }
-    const auto left = unlimited ? kQueueLookInterval
-                                : std::max(std::chrono::microseconds::zero(),
-                                           std::chrono::duration_cast<std::chrono::microseconds>(
-                                               deadline - std::chrono::steady_clock::now()));
+    const auto slice = unlimited ? kQueueLookInterval
+                                 : std::clamp(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  deadline - std::chrono::steady_clock::now()),
+                                              std::chrono::microseconds::zero(), kQueueLookInterval);
     const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
-    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(std::min(left, kQueueLookInterval)))) {
+    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(slice))) {
       case WAIT_OBJECT_0: return WaitResult::Stopped;
       case WAIT_TIMEOUT: {
         // No notification in this slice of the wait. A notification can come late (under load)
         // or, should a driver fail to send it, not at all, so the queue itself is looked at: bytes
         // there are input.
-        const auto queued = queuedCount();
-        if (!queued) return WaitResult::LineGone;
-        if (*queued > 0) return WaitResult::InputReady;
+        if (const auto found = inputInQueue(*this)) return *found;
         if (!unlimited && std::chrono::steady_clock::now() >= deadline) return WaitResult::Quiet;
         break;
       }
@@ -328,9 +332,7 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
         if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, TRUE)) return WaitResult::LineGone;
         // A notification for bytes already taken (they came after the wait was armed and were read
         // at the look above) is no new input: wait again rather than hand on an empty chunk.
-        const auto queued = queuedCount();
-        if (!queued) return WaitResult::LineGone;
-        if (*queued > 0) return WaitResult::InputReady;
+        if (const auto found = inputInQueue(*this)) return *found;
         break;
       }
       default: return WaitResult::LineGone;

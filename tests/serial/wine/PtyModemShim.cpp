@@ -37,7 +37,8 @@ const bool losingReceiveNotifications = std::getenv("PTY_SHIM_LOSE_RECEIVE_NOTIF
 // input count right after the modem lines, its queue query does not.
 thread_local bool modemLinesJustAsked = false;
 
-// Answers the modem-line requests for pseudo terminals; anything else goes to `real`.
+// Answers the modem-line requests for pseudo terminals, and Wine's wait's input count when
+// notifications are being lost; anything else goes to `real`.
 int answerModemRequest(IoctlFunction real, int fd, unsigned long request, void* argument) {
   const bool afterModemQuery = modemLinesJustAsked;
   modemLinesJustAsked = false;
