@@ -87,7 +87,8 @@ void TClassMultiElementEx_25386E0::doReply(const TData& received) {
     reportNotFound(TData(words[0]));
     return;
   }
-  onStatus.fire(TData(formatStatus(texts().statusMask, words[1], words[2])));
+  const auto shown = [](const std::string& word) { return std::string_view(word).substr(0, kLongestShownWord); };
+  onStatus.fire(TData(formatStatus(texts().statusMask, shown(words[1]), shown(words[2]))));
   identifiedCounter_.next();
   onFound.fire(TData(words[0]));
 }

@@ -4,11 +4,17 @@
 // Threads: doIdentify and doSelectPort run on the UI thread; doReply and reads of Identified on the
 // receive thread. They share no state except the atomic count behind Identified.
 
+#include <cstddef>
 #include <string>
 
 #include "elements/Points.h"
 #include "elements/THICounter.h"
 #include "elements/THIStrMask.h"
+
+// The designation and the version go into the status line cut to this many bytes each. A device's
+// words are a few bytes long; uncut, a hostile reply could make the line grow with the square of
+// its length, since every "%2" inside the designation brings the whole version in again.
+inline constexpr std::size_t kLongestShownWord = 64;
 
 class TClassMultiElementEx_25386E0 {
  public:
