@@ -162,6 +162,34 @@ TEST_F(IdentificationUnit, PercentTwoInsideTheDeviceWordTakesTheVersionToo) {
   EXPECT_EQ(fired[0], str("onStatus", statusLine("AV1B", "V1")));
 }
 
+// A device chooses the words: a long one is shown cut, and every "%2" of the designation brings in
+// only the cut version, so a hostile reply of a few kilobytes cannot make a status line of
+// megabytes.
+TEST_F(IdentificationUnit, DeviceWordsAreShownCutToTheLongestShownWord) {
+  const std::string cutVersion(kLongestShownWord, 'V');
+  std::string manyPercentTwos;
+  std::string eachReplaced;
+  for (int i = 0; i < 2000; ++i) manyPercentTwos += "%2";
+  for (std::size_t i = 0; i < kLongestShownWord / 2; ++i) eachReplaced += cutVersion;
+  struct Case {
+    std::string designation, version;
+    std::string shownDesignation, shownVersion;
+  };
+  const Case cases[] = {
+      {std::string(kLongestShownWord, 'D'), cutVersion, std::string(kLongestShownWord, 'D'), cutVersion},
+      {std::string(kLongestShownWord + 1, 'D'), cutVersion + "V", std::string(kLongestShownWord, 'D'), cutVersion},
+      {manyPercentTwos, std::string(30000, 'V'), eachReplaced, cutVersion},
+  };
+  for (const Case& c : cases) {
+    fired.clear();
+    unit.doReply(TData("TARVENMOLIX " + c.designation + " " + c.version));
+    ASSERT_EQ(fired.size(), 2u);
+    ASSERT_LE(fired[0].value.size(), 4096u) << "designation of " << c.designation.size() << " bytes";
+    EXPECT_EQ(fired[0], str("onStatus", statusLine(c.shownDesignation, c.shownVersion)));
+    EXPECT_EQ(fired[1], str("onFound", "TARVENMOLIX"));
+  }
+}
+
 TEST_F(IdentificationUnit, SecondAcceptedReplyTurnsIdentifiedBackToZero) {
   unit.doReply(TData("TARVENMOLIX D V"));
   EXPECT_EQ(identified(), 1);
