@@ -1,5 +1,6 @@
 #include "TData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,36 @@ std::int32_t saturate(double value) {
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
+}
+
+// Whether a decimal number that a double cannot hold is too large rather than too small: its first
+// significant digit stands left of the decimal point once the exponent is applied.
+bool beyondLargest(std::string_view number) {
+  // Where the first significant digit stands: +n for the n-th place left of the point, -z after
+  // z zeros right of it.
+  std::int64_t position = 0;
+  bool significant = false;
+  bool afterPoint = false;
+  std::size_t i = 0;
+  for (; i < number.size() && (isDigit(number[i]) || number[i] == '.'); ++i) {
+    if (number[i] == '.') {
+      afterPoint = true;
+      continue;
+    }
+    significant = significant || number[i] != '0';
+    if (!afterPoint && significant) ++position;
+    if (afterPoint && !significant) --position;
+  }
+  std::int64_t exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    const bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    for (; i < number.size() && isDigit(number[i]); ++i)
+      exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  return position + exponent > 0;
 }
 
 }  // namespace
@@ -43,7 +74,11 @@ double readDecimalReal(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value,
                                             std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    // Too large reads as infinite, too small as zero.
+    const double magnitude = beyondLargest(std::string_view(text.data() + i, end - (text.data() + i)))
+                                 ? std::numeric_limits<double>::infinity()
+                                 : 0.0;
+    return negative ? -magnitude : magnitude;
   }
   if (error != std::errc{}) return 0.0;
   return negative ? -value : value;

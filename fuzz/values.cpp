@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -33,6 +34,22 @@ std::int32_t modelInt(std::string_view text) {
   if (value > 2147483647.0L) return std::numeric_limits<std::int32_t>::max();
   if (value < -2147483648.0L) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
+}
+
+// Decimal reading of a real: an optional sign, then a plain decimal number (digits, a point, an
+// exponent) read as the C library reads it; no number gives 0, one too small for a double 0, one
+// too large an infinity.
+double modelReal(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const bool startsNumber =
+      i < text.size() && (isDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && isDigit(text[i + 1])));
+  if (!startsNumber) return 0.0;
+  std::string number;
+  for (; i < text.size() && std::strchr("0123456789.eE+-", text[i]) && text[i] != '\0'; ++i) number.push_back(text[i]);
+  const double magnitude = std::strtod(number.c_str(), nullptr);
+  return negative ? -magnitude : magnitude;
 }
 
 int hexDigit(char c) {
@@ -76,6 +93,7 @@ void checkText(std::string_view text) {
   FUZZ_CHECK(value.toInt() == modelInt(text));
   const double real = value.toReal();
   FUZZ_CHECK(!std::isnan(real));
+  FUZZ_CHECK(real == modelReal(text));
   // A real read from the text is the integer reading whenever the text is a plain integer.
   std::size_t digitsEnd = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
   while (digitsEnd < text.size() && isDigit(text[digitsEnd])) ++digitsEnd;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "elements/TData.h"
@@ -57,6 +58,20 @@ TEST(TDataTest, TakenAsReal) {
   EXPECT_EQ(TData("inf").toReal(), 0.0);
   EXPECT_EQ(TData("nan").toReal(), 0.0);
   EXPECT_EQ(TData("$10").toReal(), 0.0);
+}
+
+// Beyond what a double holds: too large is infinite, too small is zero (not infinite).
+TEST(TDataTest, TakenAsRealOutOfRange) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> cases[] = {
+      {"1e400", infinity},   {"-1e400", -infinity}, {"1e-400", 0.0},         {"-1e-400", -0.0},
+      {"2.4e-324", 0.0},     {"0.000001e-320", 0.0}, {"123456e-330", 0.0},   {"0.0001e313", infinity},
+  };
+  for (const auto& [text, expected] : cases) {
+    const double real = TData(text).toReal();
+    EXPECT_EQ(real, expected) << text;
+    EXPECT_EQ(std::signbit(real), std::signbit(expected)) << text;
+  }
 }
 
 TEST(TDataTest, TruthRuleOnlyIntegerZeroIsFalse) {
