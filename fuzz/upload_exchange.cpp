@@ -140,8 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int index : {onProgress, onSend, onUploadDone, onUploadError, onCrcText, onReplyEcho})
     log.listen(unit.event(index), index);
 
-  // Bounds the work of one input: each page acknowledgement sends a page.
-  for (int step = 0; step < 64 && !steps.empty(); ++step) {
+  // Bounds the work of one input: a few pages past the image's end show all there is to see, and
+  // every page costs hundreds of checked events.
+  constexpr std::size_t kMostPages = 12;
+  for (int step = 0; step < 32 && !steps.empty() && model.sent < kMostPages * kPageSize; ++step) {
     const std::uint8_t kind = steps.byte();
     switch (kind % 8) {
       case 0: {  // a start
