@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "app/StartHandlers.h"
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "app/qt/QtAccess.h"
 #include "bench/UploadProbe.h"
 #include "elements/Dispatch.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/StartHandlers.h"
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "app/win32/Win32Access.h"
 #include "bench/UploadProbe.h"
 #include "bench/win32/WineUploads.h"

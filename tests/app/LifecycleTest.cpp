@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 #include "elements/Dispatch.h"
 #include "tests/app/UnitFixture.h"
 #include "tools/PreparedPortTree.h"

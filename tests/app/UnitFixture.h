@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "app/qt/QtAccess.h"
 #include "elements/Cp1251.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "tests/end_to_end/WindowViews.h"
 
 class PortCatalog;

@@ -1,6 +1,6 @@
 #include "WindowViews.h"
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 
 namespace {
 

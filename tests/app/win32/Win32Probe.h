@@ -12,7 +12,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "app/win32/Win32Access.h"
 #include "elements/Cp1251.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 #include "elements/Dispatch.h"
 #include "tests/app/win32/Win32Probe.h"
 
