@@ -1,6 +1,6 @@
 #pragma once
-// Text between the serial backend and Windows: every name and path goes to and comes from Windows
-// as UTF-16 (the ...W functions), held here as UTF-8. Windows builds only.
+// Text as Windows takes and gives it: every name, path and window text goes to and comes from
+// Windows as UTF-16 (the ...W functions), held here as UTF-8. Windows builds only.
 
 #include <string>
 #include <string_view>

@@ -14,7 +14,7 @@
 #include "PortName.h"
 #include "SerialBackend.h"
 #include "WindowsPortError.h"
-#include "WindowsText.h"
+#include "elements/WindowsText.h"
 #include "elements/Cp1251.h"
 
 namespace {
