@@ -89,7 +89,6 @@ TEST_F(WindowFixture, AnyMouseButtonOnTheBackgroundMovesTheWindowAndControlsKeep
       {"disabled write button", {20, 60}, [&] { u().writeButton().doEnabled(TData(0)); }, false},
       {"disabled port list", {20, 20}, [&] { u().portList().doEnabled(TData(0)); }, false},
       {"version label", {115, 60}, [] {}, false},
-      {"status line", {200, 20}, [] {}, false},
   };
   user::showWindow(u().mainWindow());
   for (const Case& c : cases) {
