@@ -6,18 +6,14 @@
 #include <stdexcept>
 #include <string>
 
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include "app/StartHandlers.h"
-#include "app/hiSimpleForm_24C8870.h"
-#include "app/qt/QtAccess.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "bench/UploadProbe.h"
 #include "elements/Dispatch.h"
+#include "tests/support/UserDriver.h"
 #include "tools/DeviceSimulator.h"
 #include "tools/PreparedPortTree.h"
 #include "tools/PseudoTerminal.h"
@@ -25,21 +21,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kStepTimeout = std::chrono::seconds(5);
+constexpr auto kStepTimeout = std::chrono::milliseconds(5000);
 constexpr auto kUploadTimeout = std::chrono::seconds(60);
 constexpr auto kPacedUploadTimeout = std::chrono::seconds(240);  // about 70 s at the line rate
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("program upload: " + what); }
-
-// Runs the event loop until `condition` holds or the timeout has passed.
-bool processEventsUntil(const std::function<bool()>& condition, Clock::duration timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // Switches dispatch off before the unit is destroyed, as the program's entry does, also when a
 // step fails half-way.
@@ -68,10 +54,9 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, Prog
 
     dispatch::setOn(true);
     startHandlers::runAll();  // lists the ports, then shows the window
-    QComboBox* ports = qtComboBox(unit.portList());
-    if (!processEventsUntil([&] { return ports->count() == 1; }, kStepTimeout)) fail("COM1 not listed");
-    QTest::keyClick(ports, Qt::Key_Down);  // picks COM1
-    if (!processEventsUntil([&] { return qtWidget(unit.writeButton())->isEnabled(); }, kStepTimeout))
+    if (!waitFor([&] { return unit.portList().list().entryCount() == 1; }, kStepTimeout)) fail("COM1 not listed");
+    user::pick(unit.portList(), 0);
+    if (!waitFor([&] { return user::enabled(unit.writeButton()); }, kStepTimeout))
       fail("the device was not identified");
 
     // The click comes from the event loop, as a user's would, with a 1-ms timer beside it that
@@ -98,7 +83,7 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, Prog
       clickedAt = Clock::now();
       processCpuAtClick = processCpuNow();
       uiCpuAtClick = threadCpuNow();
-      QTest::mouseClick(qtButton(unit.writeButton()), Qt::LeftButton);
+      user::click(unit.writeButton());
     });
     lastTurn = Clock::now();
     ticker.start();
@@ -113,16 +98,14 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, Prog
     measured.uiStallMillis = std::chrono::duration<double, std::milli>(longestGap).count();
 
     // The success view, then "OK": the port closes and its receive thread ends.
-    if (!processEventsUntil([&] { return qtWidget(unit.mainWindow())->isEnabled() &&
-                                         qtWidget(unit.okButton())->isVisible(); },
-                            kStepTimeout))
+    if (!waitFor([&] { return unit.mainWindow().native().enabled() && user::shown(unit.okButton()); }, kStepTimeout))
       fail("no success view");
-    QTest::mouseClick(qtButton(unit.okButton()), Qt::LeftButton);
-    if (!processEventsUntil([&] { return unit.mainWindow().closed(); }, kStepTimeout)) fail("OK did not close");
+    user::click(unit.okButton());
+    if (!waitFor([&] { return unit.mainWindow().closed(); }, kStepTimeout)) fail("OK did not close");
     if (unit.serialPort().isOpen()) fail("the port stayed open");
     measured.turnaroundMicros = probe.turnaroundMicros();
   }
-  QCoreApplication::processEvents();
+  takeQueuedMessages();
 
   if (!device.waitForPusk(std::chrono::duration_cast<std::chrono::milliseconds>(kStepTimeout)))
     fail("the device never received PUSK");

@@ -35,26 +35,26 @@ TClassMultiElementEx_25386E0::TClassMultiElementEx_25386E0()
 WorkPoint TClassMultiElementEx_25386E0::work(int index) {
   using Self = TClassMultiElementEx_25386E0;
   switch (index) {
-    case 0: return workPoint(this, &Self::doIdentify);
-    case 1: return workPoint(this, &Self::doSelectPort);
-    case 2: return workPoint(this, &Self::doReply);
+    case WorkIndex::doIdentify: return workPoint(this, &Self::doIdentify);
+    case WorkIndex::doSelectPort: return workPoint(this, &Self::doSelectPort);
+    case WorkIndex::doReply: return workPoint(this, &Self::doReply);
   }
   throw std::out_of_range("identification unit has work points 0..2");
 }
 
 Event& TClassMultiElementEx_25386E0::event(int index) {
   switch (index) {
-    case 0: return onSend;
-    case 1: return onStatus;
-    case 2: return onOpenPort;
-    case 3: return onNotFound;
-    case 4: return onFound;
+    case EventIndex::onSend: return onSend;
+    case EventIndex::onStatus: return onStatus;
+    case EventIndex::onOpenPort: return onOpenPort;
+    case EventIndex::onNotFound: return onNotFound;
+    case EventIndex::onFound: return onFound;
   }
   throw std::out_of_range("identification unit has events 0..4");
 }
 
 DataPoint TClassMultiElementEx_25386E0::data(int index) {
-  if (index == 0) return dataPoint(this, &TClassMultiElementEx_25386E0::identified);
+  if (index == DataIndex::Identified) return dataPoint(this, &TClassMultiElementEx_25386E0::identified);
   throw std::out_of_range("identification unit has data point 0");
 }
 

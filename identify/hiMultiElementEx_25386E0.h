@@ -24,9 +24,12 @@ class TClassMultiElementEx_25386E0 {
   TClassMultiElementEx_25386E0& operator=(const TClassMultiElementEx_25386E0&) = delete;
 
   // Points by index, as the main window wires them.
-  WorkPoint work(int index);  // 0 doIdentify, 1 doSelectPort, 2 doReply
-  Event& event(int index);    // 0 onSend, 1 onStatus, 2 onOpenPort, 3 onNotFound, 4 onFound
-  DataPoint data(int index);  // 0 Identified
+  struct WorkIndex { enum : int { doIdentify = 0, doSelectPort = 1, doReply = 2 }; };
+  struct EventIndex { enum : int { onSend = 0, onStatus = 1, onOpenPort = 2, onNotFound = 3, onFound = 4 }; };
+  struct DataIndex { enum : int { Identified = 0 }; };
+  WorkPoint work(int index);
+  Event& event(int index);
+  DataPoint data(int index);
 
   // The open result: 0 (integer or the text "0") means the port did not open; a text chained
   // behind the 0 says why, and is shown in place of the not-found text.

@@ -2,8 +2,8 @@
 // per-system files.
 #include "PortCatalog.h"
 
-PortCatalog::PortCatalog(std::string sysfsRoot, std::string devRoot, std::vector<std::string> lockDirectories)
-    : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), lockDirectories_(std::move(lockDirectories)) {}
+PortCatalog::PortCatalog(std::string listingRoot, std::string devRoot, std::vector<std::string> lockDirectories)
+    : listingRoot_(std::move(listingRoot)), devRoot_(std::move(devRoot)), lockDirectories_(std::move(lockDirectories)) {}
 
 const std::vector<CatalogPort>& PortCatalog::ports() {
   std::call_once(builtOnce_, [this] { build(); });

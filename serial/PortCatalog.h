@@ -43,7 +43,7 @@ class PortCatalog {
   // tty class folder, "/dev" and the UUCP lock folders. Windows: the key under HKEY_LOCAL_MACHINE
   // whose text values name the ports (listed in the registry's own order, each name as the system
   // gives it), the device prefix "\\.\", no lock folders.
-  explicit PortCatalog(std::string sysfsRoot = defaultListingRoot(), std::string devRoot = defaultDeviceRoot(),
+  explicit PortCatalog(std::string listingRoot = defaultListingRoot(), std::string devRoot = defaultDeviceRoot(),
                        std::vector<std::string> lockDirectories = defaultLockDirectories());
   static std::string defaultListingRoot();
   static std::string defaultDeviceRoot();
@@ -77,7 +77,7 @@ class PortCatalog {
   void build();
   PortOutcome tryOpen(const std::string& devicePath) const;
 
-  std::string sysfsRoot_;
+  std::string listingRoot_;
   std::string devRoot_;
   std::vector<std::string> lockDirectories_;
   std::set<std::string> accessDenied_;

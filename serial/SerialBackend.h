@@ -1,6 +1,6 @@
 #pragma once
 // The operating system's serial port behind one small interface, one implementation file per
-// system (serial_posix.cpp here). No OS type appears in this header.
+// system (serial_linux.cpp, serial_win32.cpp). No OS type appears in this header.
 //
 // Threads: open, the apply steps and close run on the user-interface thread; waitForInput,
 // queuedCount and read on the receive thread; write on any thread (calls are serialised inside,

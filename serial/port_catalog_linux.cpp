@@ -91,7 +91,7 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
   if (!port.usbBridge) return std::chrono::microseconds::zero();
-  const std::filesystem::path device = std::filesystem::path(sysfsRoot_) / port.entry / "device";
+  const std::filesystem::path device = std::filesystem::path(listingRoot_) / port.entry / "device";
   return latencyTimerOf(device).value_or(kUnknownBridgeLatency) + kUsbSchedulingMargin;
 }
 
@@ -99,7 +99,7 @@ void PortCatalog::build() {
   namespace fs = std::filesystem;
   std::vector<TtyEntry> entries;
   std::error_code error;
-  for (fs::directory_iterator it(sysfsRoot_, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(listingRoot_, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
     if (fs::exists(it->path() / "device", ignored)) entries.push_back(describe(it->path().filename().string()));
   }
@@ -113,7 +113,7 @@ void PortCatalog::build() {
     const PortError trial = tryOpen(devicePath).error;
     if (trial != PortError::None && trial != PortError::AccessDenied) continue;
     ports_.push_back({"COM" + std::to_string(ports_.size() + 1), devicePath, entry.name,
-                      isUsbBridge(fs::path(sysfsRoot_) / entry.name / "device")});
+                      isUsbBridge(fs::path(listingRoot_) / entry.name / "device")});
   }
   std::lock_guard lock(builtMutex_);
   built_ = true;

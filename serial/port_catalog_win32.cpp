@@ -14,7 +14,7 @@
 #include "PortName.h"
 #include "SerialBackend.h"
 #include "WindowsPortError.h"
-#include "WindowsText.h"
+#include "elements/WindowsText.h"
 #include "elements/Cp1251.h"
 
 namespace {
@@ -154,7 +154,7 @@ std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) con
 }
 
 void PortCatalog::build() {
-  for (const ListedValue& value : portValues(sysfsRoot_)) {
+  for (const ListedValue& value : portValues(listingRoot_)) {
     if (ports_.size() == kMostPorts) break;
     const std::string devicePath = devRoot_ + value.portName;
     if (tryOpen(devicePath).failed()) continue;

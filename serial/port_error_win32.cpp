@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "WindowsPortError.h"
-#include "WindowsText.h"
+#include "elements/WindowsText.h"
 
 PortError portErrorFromWindows(unsigned long code, PortStep step) {
   switch (code) {

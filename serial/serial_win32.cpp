@@ -14,7 +14,7 @@
 #include "LineSpeed.h"
 #include "SerialBackend.h"
 #include "WindowsPortError.h"
-#include "WindowsText.h"
+#include "elements/WindowsText.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 namespace {
 constexpr int kPageSize = 256;
-constexpr std::int32_t kSilenceLimit = 3;
 const char* const kRunCommand = "PUSK";
 }  // namespace
 
@@ -20,26 +19,26 @@ TClassMultiElementEx_2538BB0::~TClassMultiElementEx_2538BB0() noexcept = default
 WorkPoint TClassMultiElementEx_2538BB0::work(int index) {
   using Self = TClassMultiElementEx_2538BB0;
   switch (index) {
-    case 0: return workPoint(this, &Self::doReply);
-    case 1: return workPoint(this, &Self::doStartUpload);
+    case WorkIndex::doReply: return workPoint(this, &Self::doReply);
+    case WorkIndex::doStartUpload: return workPoint(this, &Self::doStartUpload);
   }
   throw std::out_of_range("upload unit has work points 0..1");
 }
 
 Event& TClassMultiElementEx_2538BB0::event(int index) {
   switch (index) {
-    case 0: return onProgress;
-    case 1: return onSend;
-    case 2: return onUploadDone;
-    case 3: return onUploadError;
-    case 4: return onCrcText;
-    case 5: return onReplyEcho;
+    case EventIndex::onProgress: return onProgress;
+    case EventIndex::onSend: return onSend;
+    case EventIndex::onUploadDone: return onUploadDone;
+    case EventIndex::onUploadError: return onUploadError;
+    case EventIndex::onCrcText: return onCrcText;
+    case EventIndex::onReplyEcho: return onReplyEcho;
   }
   throw std::out_of_range("upload unit has events 0..5");
 }
 
 DataLink& TClassMultiElementEx_2538BB0::dataLink(int index) {
-  if (index == 0) return crcState_;
+  if (index == DataIndex::CrcState) return crcState_;
   throw std::out_of_range("upload unit has data point 0");
 }
 
@@ -90,5 +89,5 @@ void TClassMultiElementEx_2538BB0::silenceTick() {
   // A tick that was already under way when a final acknowledgement stopped the timer is dropped:
   // ticks count only while the timer runs.
   if (!silenceTimer_.isRunning()) return;
-  if (silenceCounter_.next() == kSilenceLimit) onUploadError.fire(TData(kSilenceLimit));
+  if (silenceCounter_.next() == kSilentTicksLimit) onUploadError.fire(TData(kSilentTicksLimit));
 }

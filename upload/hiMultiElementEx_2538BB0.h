@@ -19,7 +19,12 @@
 
 class TClassMultiElementEx_2538BB0 {
  public:
-  explicit TClassMultiElementEx_2538BB0(std::chrono::milliseconds silenceInterval = std::chrono::milliseconds(1000),
+  // The device is given up after kSilentTicksLimit ticks of the silence timer without an accepted
+  // reply: about three seconds at the real interval. The error it reports is that count.
+  static constexpr std::chrono::milliseconds kSilenceTickInterval{1000};
+  static constexpr std::int32_t kSilentTicksLimit = 3;
+
+  explicit TClassMultiElementEx_2538BB0(std::chrono::milliseconds silenceInterval = kSilenceTickInterval,
                                         std::span<const std::uint8_t> image = embeddedFirmware());
   // Stops the silence timer and waits for a tick in progress. Not to be called from an event handler
   // of this unit.
@@ -28,10 +33,14 @@ class TClassMultiElementEx_2538BB0 {
   TClassMultiElementEx_2538BB0& operator=(const TClassMultiElementEx_2538BB0&) = delete;
 
   // Points by index, as the main window wires them.
-  WorkPoint work(int index);      // 0 doReply, 1 doStartUpload
-  Event& event(int index);        // 0 onProgress, 1 onSend, 2 onUploadDone, 3 onUploadError,
-                                  // 4 onCrcText, 5 onReplyEcho
-  DataLink& dataLink(int index);  // 0 CrcState
+  struct WorkIndex { enum : int { doReply = 0, doStartUpload = 1 }; };
+  struct EventIndex {
+    enum : int { onProgress = 0, onSend = 1, onUploadDone = 2, onUploadError = 3, onCrcText = 4, onReplyEcho = 5 };
+  };
+  struct DataIndex { enum : int { CrcState = 0 }; };
+  WorkPoint work(int index);
+  Event& event(int index);
+  DataLink& dataLink(int index);
   DataLink& crcState() { return crcState_; }
 
   // Ends the silence timer for good, waiting for a tick being handled, so that the main window can

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -22,6 +23,15 @@ bool isNavigationKey(int key, bool& forward) {
     case Qt::Key_PageUp: forward = false; return true;
     default: return false;
   }
+}
+
+// The navigation keys a control would use itself but that move the focus here: every one for a
+// button (it would move among buttons), Page Up and Page Down for a list (it would pick the
+// neighbouring entry).
+bool takenFromControl(const QObject* control, int key) {
+  if (qobject_cast<const QAbstractButton*>(control)) return true;
+  if (qobject_cast<const QComboBox*>(control)) return key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  return false;
 }
 
 }  // namespace
@@ -58,13 +68,13 @@ class FormWidget : public QWidget {
     QWidget::keyPressEvent(event);
   }
 
-  // Buttons would use the arrow keys among themselves; here they move the focus like elsewhere.
+  // Keys that buttons and the list would use themselves move the focus like elsewhere.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && window_.keyboardNavigation_ &&
-        qobject_cast<QAbstractButton*>(watched)) {
+    if (event->type() == QEvent::KeyPress && window_.keyboardNavigation_) {
       const auto* key = static_cast<QKeyEvent*>(event);
       bool forward = true;
-      if (key->modifiers() == Qt::NoModifier && isNavigationKey(key->key(), forward))
+      if (key->modifiers() == Qt::NoModifier && isNavigationKey(key->key(), forward) &&
+          takenFromControl(watched, key->key()))
         return window_.moveFocus(forward);
     }
     return QWidget::eventFilter(watched, event);
@@ -122,7 +132,7 @@ bool QtWindow::moveFocus(bool forward) { return widget_->moveFocusAmongControls(
 
 void QtWindow::addControl(QWidget* control) {
   controls_.push_back(control);
-  if (qobject_cast<QAbstractButton*>(control)) control->installEventFilter(widget_.get());
+  if (takenFromControl(control, Qt::Key_PageDown)) control->installEventFilter(widget_.get());
 }
 
 void QtWindow::removeControl(QWidget* control) { std::erase(controls_, control); }

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 // UTF-8 to and from UTF-16, the serial link's own conversion.
-#include "serial/WindowsText.h"
+#include "elements/WindowsText.h"
 
 std::wstring wideFromCp1251(const std::string& cp1251);
 std::string cp1251FromWide(const std::wstring& wide);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 namespace {
 
@@ -30,6 +31,22 @@ HICON loadIcon(const std::string& name, int sizeMetric) {
 }
 
 bool isWindowsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// Tab/Shift+Tab, the arrows and Page Up/Down move the focus; `forward` tells which way.
+bool isNavigationKey(WPARAM key, bool& forward) {
+  switch (key) {
+    case VK_TAB: forward = !isWindowsKeyDown(VK_SHIFT); return true;
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_NEXT: forward = true; return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_PRIOR: forward = false; return true;
+    default: return false;
+  }
+}
+
+POINT pointOf(LPARAM value) { return {GET_X_LPARAM(value), GET_Y_LPARAM(value)}; }
 
 }  // namespace
 
@@ -89,12 +106,44 @@ bool Win32Window::moveFocus(Win32ControlBase& from, bool forward) {
   for (std::size_t step = 1; step < count; ++step) {
     index = forward ? (index + 1) % count : (index + count - 1) % count;
     Win32ControlBase& candidate = *controls_[index];
-    if (candidate.takesFocus() && IsWindowVisible(candidate.handle()) && IsWindowEnabled(candidate.handle())) {
+    if (candidate.canTakeFocus()) {
       SetFocus(candidate.focusHandle());
       return true;
     }
   }
   return false;
+}
+
+bool Win32Window::focusFirstControl(bool forward) {
+  const std::size_t count = controls_.size();
+  for (std::size_t step = 0; step < count; ++step) {
+    Win32ControlBase& candidate = *controls_[forward ? step : count - 1 - step];
+    if (candidate.canTakeFocus()) {
+      SetFocus(candidate.focusHandle());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Win32Window::onBackground(LPARAM clientPoint) const {
+  return ChildWindowFromPointEx(handle_, pointOf(clientPoint), CWP_SKIPINVISIBLE) == handle_;
+}
+
+void Win32Window::startDrag(LPARAM clientPoint) {
+  POINT pressed = pointOf(clientPoint);
+  ClientToScreen(handle_, &pressed);
+  RECT outer{};
+  GetWindowRect(handle_, &outer);
+  drag_ = {true, pressed, {outer.left, outer.top}};
+  SetCapture(handle_);
+}
+
+void Win32Window::followDrag(LPARAM clientPoint) {
+  POINT now = pointOf(clientPoint);
+  ClientToScreen(handle_, &now);
+  SetWindowPos(handle_, nullptr, drag_.windowFrom.x + (now.x - drag_.pressedAt.x),
+               drag_.windowFrom.y + (now.y - drag_.pressedAt.y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 Win32ControlBase* Win32Window::controlOf(HWND window) const {
@@ -120,11 +169,34 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // lParam 1: the program's own request, which skips the close check.
       if (closeRequested_(lParam == 1)) ShowWindow(handle_, SW_HIDE);
       return 0;
-    case WM_NCHITTEST: {
-      // The background moves the window, as the caption would; controls take their own presses.
-      const LRESULT hit = DefWindowProcW(handle_, message, wParam, lParam);
-      return hit == HTCLIENT ? HTCAPTION : hit;
+    // Any mouse button pressed on the background moves the window, as the caption would. A press
+    // on a disabled control reaches the window too (Windows passes it on); it moves nothing.
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (!drag_.active && onBackground(lParam)) startDrag(lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (drag_.active) followDrag(lParam);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (drag_.active) ReleaseCapture();
+      return 0;
+    case WM_CAPTURECHANGED:
+      drag_.active = false;
+      return 0;
+    case WM_KEYDOWN: {
+      // The window itself has the focus (at start, and once a focused control was disabled): the
+      // navigation keys take it to the first control, or the last one backwards.
+      bool forward = true;
+      if (keyboardNavigation_ && isNavigationKey(wParam, forward) && focusFirstControl(forward)) return 0;
+      break;
     }
+    case WM_CHAR:
+      if (wParam == L'\t') return 0;  // the Tab that moved the focus
+      break;
     case WM_ERASEBKGND: {
       RECT client{};
       GetClientRect(handle_, &client);
@@ -165,6 +237,10 @@ Win32ControlBase::~Win32ControlBase() noexcept {
 
 bool Win32ControlBase::usesKey(WPARAM) const { return false; }
 
+bool Win32ControlBase::canTakeFocus() const {
+  return takesFocus() && IsWindowVisible(handle_) && IsWindowEnabled(handle_);
+}
+
 HBRUSH Win32ControlBase::paintColours(HDC context) {
   SetTextColor(context, RGB(0, 0, 0));
   SetBkColor(context, colourRef(background_));
@@ -185,18 +261,8 @@ LRESULT CALLBACK Win32ControlBase::keyProcedure(HWND window, UINT message, WPARA
   auto* self = reinterpret_cast<Win32ControlBase*>(selfValue);
   if (self->window_.keyboardNavigation()) {
     if (message == WM_KEYDOWN) {
-      bool moves = false;
       bool forward = true;
-      switch (wParam) {
-        case VK_TAB: moves = true; forward = !isWindowsKeyDown(VK_SHIFT); break;
-        case VK_RIGHT:
-        case VK_DOWN:
-        case VK_NEXT: moves = !self->usesKey(wParam); break;
-        case VK_LEFT:
-        case VK_UP:
-        case VK_PRIOR: moves = !self->usesKey(wParam); forward = false; break;
-        default: break;
-      }
+      const bool moves = isNavigationKey(wParam, forward) && (wParam == VK_TAB || !self->usesKey(wParam));
       if (moves && self->window_.moveFocus(*self, forward)) return 0;
     }
     if (message == WM_CHAR && wParam == L'\t') return 0;  // the Tab that moved the focus

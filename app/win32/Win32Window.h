@@ -42,6 +42,9 @@ class Win32Window : public NativeWindow {
   // end; false when there is none.
   bool moveFocus(Win32ControlBase& from, bool forward);
   bool keyboardNavigation() const { return keyboardNavigation_; }
+  // Moves the focus to the first control that can take it (the last one backwards); false when
+  // there is none.
+  bool focusFirstControl(bool forward);
 
   // Posted by a control to itself through the window, to act once the message loop runs again.
   static constexpr UINT kDeferredNotification = WM_APP + 1;
@@ -50,6 +53,16 @@ class Win32Window : public NativeWindow {
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   Win32ControlBase* controlOf(HWND window) const;
+  // The background's drag: any mouse button pressed where no shown control lies moves the window.
+  bool onBackground(LPARAM clientPoint) const;
+  void startDrag(LPARAM clientPoint);
+  void followDrag(LPARAM clientPoint);
+
+  struct Drag {
+    bool active = false;
+    POINT pressedAt{};    // screen
+    POINT windowFrom{};  // the window's top-left corner then, screen
+  };
 
   CloseRequested closeRequested_;
   LookCache look_;
@@ -61,6 +74,7 @@ class Win32Window : public NativeWindow {
   std::vector<Win32ControlBase*> controls_;  // creation order
   bool keyboardNavigation_ = false;
   int nextChildId_ = 100;
+  Drag drag_;
 };
 
 // What the window needs to know of each control, whatever its kind.
@@ -75,6 +89,7 @@ class Win32ControlBase {
   // Where the keyboard focus goes in this control (the field inside a combo box).
   virtual HWND focusHandle() const { return handle_; }
   virtual bool takesFocus() const { return true; }
+  bool canTakeFocus() const;  // a control that takes the focus, shown and enabled
   // Keys the control uses itself while it has the focus, so they do not move it.
   virtual bool usesKey(WPARAM key) const;
   // A WM_COMMAND notification from the control, or a deferred one it posted.

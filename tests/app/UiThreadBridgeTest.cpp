@@ -6,22 +6,12 @@
 #include <string>
 #include <thread>
 
-#include <QCoreApplication>
-
 #include "app/UiThreadBridge.h"
+#include "tests/support/UserDriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool processEventsUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // Drains are paced: an update that comes right after a drain waits for the next one. Each update
 // here comes right after the drain that applied the one before, so every one of them takes the
@@ -36,7 +26,7 @@ TEST(UiThreadBridgeTest, AnUpdateRightAfterADrainIsStillApplied) {
       bridge.queue().run(&owner, 0, UiUpdateQueue::Policy::KeepLatest, TData(value),
                          [&](const TData& v) { shown = v.toStr(); });
     }).join();
-    ASSERT_TRUE(processEventsUntil([&] { return shown == value; }, 5s)) << "update " << i << " never applied";
+    ASSERT_TRUE(waitFor([&] { return shown == value; }, 5000ms)) << "update " << i << " never applied";
   }
 }
 
@@ -54,7 +44,7 @@ TEST(UiThreadBridgeTest, TheLastOfABurstArrives) {
     }
     done = true;
   });
-  const bool arrived = processEventsUntil([&] { return done && shown == "1999"; }, 10s);
+  const bool arrived = waitFor([&] { return done && shown == "1999"; }, 10000ms);
   worker.join();
   EXPECT_TRUE(arrived) << "shown: " << shown;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "tests/end_to_end/ProgramRun.h"
 #include "tests/end_to_end/UserActions.h"
 #include "tests/end_to_end/WindowViews.h"

@@ -1,6 +1,6 @@
 #include "tests/end_to_end/ProgramRun.h"
 
-#include "app/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 #include "tests/end_to_end/UserActions.h"
 
 int runProgram(std::shared_ptr<PortCatalog> ports, ProgramTiming timing,

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 
 class PortCatalog;
 

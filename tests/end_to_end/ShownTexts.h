@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "elements/Cp1251.h"
 
 inline std::string cp1251(const char* utf8) { return cp1251FromUtf8(utf8); }

@@ -1,22 +1,21 @@
-// The whole update as a user runs it: the program with its message loop, the port list holding
-// simulated devices, the user picking, pressing "Записать" and "OK"; checked by what the window
-// shows and by what the device received.
+// The whole update as a user runs it on Linux: the program with its message loop, the port list
+// holding simulated devices in this process, the user's sessions from UpdateScenarios; checked by
+// what the window shows and by what the device received.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "elements/HexText.h"
 #include "tests/end_to_end/EventLog.h"
 #include "tests/end_to_end/ProgramRig.h"
 #include "tests/end_to_end/ShownTexts.h"
+#include "tests/end_to_end/UpdateScenarios.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSoon = 10s;        // for what follows at once, with room for a sanitizer build
-constexpr auto kUpload = 600s;     // a whole upload under the slowest sanitizer
+constexpr auto kSoon = 10s;  // for what follows at once, with room for a sanitizer build
 
 std::string deviceLine(const DeviceSettings& device) { return ::deviceLine(device.designation, device.version); }
 
@@ -24,30 +23,11 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
   ProgramRig rig({DeviceSettings{}});
   EventLog log;
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    log.tap(unit.uploadUnit().onUploadDone, "upload done");
-    log.tap(unit.successDelay().onSleep, "hold ended");
-    ASSERT_EQ(currentView(unit), views::kChoosingPort);
-    EXPECT_EQ(statusText(unit), kPrompt);
     ASSERT_EQ(unit.portList().entries(), std::vector<std::string>{"COM1"}) << "listed before the window showed";
-
-    user::pick(unit, 0);
-    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
-    EXPECT_EQ(statusText(unit), deviceLine(rig.device(0).settings()));
-
-    user::pressWrite(unit);
-    log.recordView(currentView(unit));
-    ASSERT_TRUE(waitForViewLogged(unit, views::kSuccess, kUpload, log)) << currentView(unit);
-    EXPECT_EQ(unit.uploadProgress().bar().position(), 1015);
-    EXPECT_EQ(unit.crcField().text().toStr(), formatHexText(rig.device(0).report().checksum, 4));
-
-    user::pressOk(unit);
-    EXPECT_TRUE(unit.mainWindow().closed());
-    EXPECT_FALSE(unit.serialPort().isOpen());
+    scenario::wholeUpdateFromPickToOk(unit, 0, deviceLine(rig.device(0).settings()), log);
   });
   EXPECT_EQ(exitCode, 0);
-  // "PUSK" out, then the hold, and the window in the uploading view until the hold has passed.
-  EXPECT_EQ(log.entries(), (std::vector<std::string>{viewEntry(views::kUploading), "upload done", "hold ended",
-                                                     viewEntry(views::kSuccess)}));
+  EXPECT_EQ(log.entries(), scenario::wholeUpdateOrder());
   const DeviceReport report = rig.device(0).report();
   EXPECT_TRUE(text(report.received) == "VERS" + firmwareFileBytes() + "PUSK")
       << "the device got " << report.received.size() << " bytes";
@@ -101,15 +81,8 @@ TEST(UpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
   // A silence report could only come after three ticks; an hour-long tick leaves only the
   // rejection to show the error.
   ProgramRig rig({device}, {.silenceInterval = std::chrono::hours(1)});
-  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    user::pick(unit, 0);
-    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
-    user::pressWrite(unit);
-    ASSERT_TRUE(waitForView(unit, views::kError, kUpload)) << currentView(unit);
-    EXPECT_EQ(unit.uploadProgress().bar().position(), 5);
-    user::pressOk(unit);
-    EXPECT_TRUE(unit.mainWindow().closed());
-  });
+  const int exitCode =
+      rig.run([&](TClassSimpleForm_24C8870& unit) { scenario::rejectedReplyShowsTheErrorViewAtOnce(unit, 0, 5); });
   EXPECT_EQ(exitCode, 0);
   const DeviceReport report = rig.device(0).report();
   EXPECT_EQ(report.pagesReceived(), 6u) << "no page follows a rejected reply";
@@ -122,39 +95,24 @@ TEST(UpdateTest, CloseBoxDuringTheUploadIsRefused) {
   // An hour-long tick: the upload waits for the silent device for as long as the test looks.
   ProgramRig rig({device}, {.silenceInterval = std::chrono::hours(1)});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    user::pick(unit, 0);
-    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
-    user::pressWrite(unit);
-    ASSERT_TRUE(rig.device(0).waitForImageBytes(4 * 256, kUpload));
-
-    user::closeWindow(unit);  // refused: the window is disabled during the upload
-    EXPECT_FALSE(unit.mainWindow().closed());
-    EXPECT_TRUE(unit.serialPort().isOpen());
-    EXPECT_EQ(currentView(unit), views::kUploading);
+    scenario::closeBoxDuringTheUploadIsRefused(unit, 0, 3);
+    // The page the device leaves unanswered has gone out whole, and nothing after it.
+    EXPECT_TRUE(rig.device(0).waitForImageBytes(4 * 256, 600s));
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(rig.device(0).report().pagesReceived(), 4u);
 }
 
-TEST(UpdateTest, SilenceMidUploadShowsTheErrorViewAboutThreeSecondsLater) {
+TEST(UpdateTest, SilenceMidUploadShowsTheErrorViewAfterThreeTicks) {
   DeviceSettings device;
   device.silentFromPage = 3;
   ProgramRig rig({device});  // the real 1000-ms silence tick
+  EventLog log;
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    user::pick(unit, 0);
-    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
-    user::pressWrite(unit);
-    ASSERT_TRUE(rig.device(0).waitForImageBytes(4 * 256, kUpload));
-    // The device's own record of its last answer: the report can only come later than this.
-    const auto lastAck = rig.device(0).report().acks.back().at;
-
-    ASSERT_TRUE(waitForView(unit, views::kError, 10s)) << currentView(unit);
-    EXPECT_GE(std::chrono::steady_clock::now() - lastAck, 2s) << "two to three ticks after the last reply";
-    user::pressOk(unit);
-    EXPECT_TRUE(unit.mainWindow().closed());
-    EXPECT_FALSE(unit.serialPort().isOpen());
+    scenario::silenceMidUploadShowsTheErrorViewAfterThreeTicks(unit, 0, log);
   });
   EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(log.entries(), scenario::silenceOrder(3));
   EXPECT_EQ(rig.device(0).report().pagesReceived(), 4u);
 }
 
@@ -164,12 +122,7 @@ TEST(UpdateTest, TailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload) 
   device.identificationSplitAt = 12;  // "TARVENMOLIX " first, then designation and version
   ProgramRig rig({device});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    user::pick(unit, 0);
-    ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
-    // Accepted on its first chunk, with both words empty (four spaces before "Текущая").
-    EXPECT_EQ(statusText(unit), cp1251("Устройство:    Текущая версия ПО: "));
-    EXPECT_FALSE(unit.portList().native().enabled());
-    user::pressOk(unit);
+    scenario::tailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload(unit, 0);
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(text(rig.device(0).report().received), "VERS");
@@ -180,19 +133,21 @@ TEST(UpdateTest, HangUpMidUploadEndsBySilenceAndTheProgramClosesCleanly) {
   device.hangUpAtPage = 4;
   ProgramRig rig({device}, {.silenceInterval = 100ms});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    user::pick(unit, 0);
-    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
-    user::pressWrite(unit);
-    ASSERT_TRUE(rig.device(0).waitForLineClosed(kUpload));
-    ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
+    ASSERT_NO_FATAL_FAILURE(scenario::hangUpMidUploadEndsInTheErrorView(unit, 0));
     EXPECT_TRUE(waitFor([&] { return !unit.serialPort().receiving(); }, kSoon)) << "the receive loop ended";
-    EXPECT_TRUE(unit.serialPort().isOpen()) << "open until the program closes it";
-    user::pressOk(unit);
-    EXPECT_TRUE(unit.mainWindow().closed());
-    EXPECT_FALSE(unit.serialPort().isOpen());
+    scenario::pressOkToEnd(unit);
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(rig.device(0).report().pagesReceived(), 5u);
+}
+
+TEST(UpdateTest, CloseBoxInTheIdentifiedViewEndsTheProgram) {
+  ProgramRig rig({DeviceSettings{}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    scenario::closeBoxInTheIdentifiedViewEndsTheProgram(unit, 0);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(text(rig.device(0).report().received), "VERS");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QProgressBar>
 
 #include "app/qt/QtAccess.h"
 #include "elements/THISleep.h"
@@ -57,7 +56,7 @@ TEST_P(CutAcknowledgements, AWholeUploadEndsAsTheGapDecides) {
                         kUpload))
         << currentView(unit);
     EXPECT_EQ(currentView(unit), c.succeeds ? views::kSuccess : views::kError)
-        << "progress " << qtProgressBar(unit.uploadProgress())->value();
+        << "progress " << unit.uploadProgress().bar().position();
     user::pressOk(unit);
   });
   EXPECT_EQ(exitCode, 0);

@@ -1,40 +1,40 @@
 #pragma once
-// The user's actions on the main window and waiting while the message loop runs, the same for
-// both toolkits: the Qt build types and clicks through Qt's test input, the Win32 build through
-// window messages to the native controls. Each action returns once its input has been handled.
+// The user's actions on the main window, in the words of the end-to-end tests, through the user
+// driver of this build's toolkit. Each action returns once its input has been handled.
 //
 // Threads: the UI thread only (the one that runs the message loop).
 
 #include <chrono>
-#include <functional>
-#include <memory>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 #include "tests/end_to_end/WindowViews.h"
-
-class PortCatalog;
+#include "tests/support/NoPorts.h"
+#include "tests/support/UserDriver.h"
 
 namespace user {
-// Picks the entry at `index` of the port list: with the arrow keys on Qt, with a click in the
-// dropped-down list on Win32.
-void pick(TClassSimpleForm_24C8870& unit, int index);
-void pressWrite(TClassSimpleForm_24C8870& unit);
-void pressOk(TClassSimpleForm_24C8870& unit);
+inline void pick(TClassSimpleForm_24C8870& unit, int index) { pick(unit.portList(), index); }
+inline void pressWrite(TClassSimpleForm_24C8870& unit) {
+  click(unit.writeButton());
+  takeQueuedMessages();
+}
+inline void pressOk(TClassSimpleForm_24C8870& unit) {
+  click(unit.okButton());
+  takeQueuedMessages();
+}
 // The close box (a user close request).
-void closeWindow(TClassSimpleForm_24C8870& unit);
+inline void closeWindow(TClassSimpleForm_24C8870& unit) {
+  closeWindow(unit.mainWindow());
+  takeQueuedMessages();
+}
 }  // namespace user
 
-// Lets the message loop run until `condition` holds or the timeout has passed.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 inline bool waitForView(const TClassSimpleForm_24C8870& unit, const WindowView& view, std::chrono::milliseconds timeout) {
   return waitFor([&] { return currentView(unit) == view; }, timeout);
 }
-// Lets the message loop run for `time`.
-void letTheLoopRun(std::chrono::milliseconds time);
 
 // Ends a session that stopped early (a failed assertion): the window is enabled and closed, so
 // that the program ends.
-void closeForGood(TClassSimpleForm_24C8870& unit);
-
-// A catalog that lists no port at all.
-std::shared_ptr<PortCatalog> catalogWithoutPorts();
+inline void closeForGood(TClassSimpleForm_24C8870& unit) {
+  unit.mainWindow().doEnabled(TData(1));
+  user::closeWindow(unit);
+}

@@ -1,13 +1,14 @@
 #include "WindowViews.h"
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
+#include "tests/support/UserDriver.h"
 
 namespace {
 
-bool shown(const THIControl& control) { return control.native().shown(); }
+using user::shown;
 // Shown and enabled as far as the control itself goes (the window's own state is read
 // separately); whether a hidden control is enabled is nothing the user can see.
-bool enabled(const THIControl& control) { return shown(control) && control.native().enabled(); }
+bool enabled(const THIControl& control) { return shown(control) && user::enabled(control); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 #include "UploadEventLog.h"
 #include "resources/EmbeddedFirmware.h"
-#include "upload/RunningChecksum.h"
+#include "tools/Crc16Modbus.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
 
 namespace {
@@ -38,13 +38,13 @@ std::string hexOf(std::string_view bytes) {
 }
 
 // The events a page of these bytes produces: a send of each byte, each followed by the new
-// checksum text. `crc` runs on.
+// checksum text, as the device's own checksum has it. `crc` runs on.
 std::vector<std::string> pageTrace(const std::vector<std::uint8_t>& image, std::size_t offset, std::uint16_t& crc) {
   std::vector<std::string> trace;
   for (std::size_t i = offset; i < offset + 256; ++i) {
     const std::uint8_t b = i < image.size() ? image[i] : 0;
     trace.push_back("onSend:" + hexOf(std::string(1, static_cast<char>(b))));
-    crc = crc16ModbusUpdate(crc, b);
+    crc = devicesim::crc16ModbusUpdate(crc, b);
     char text[5];
     std::snprintf(text, sizeof text, "%04X", crc);
     trace.push_back(std::string("onCrcText:") + text);
@@ -369,7 +369,7 @@ TEST_F(UploadUnitTest, EntryPointsFromThreeThreadsStaySerialized) {
     if (events[i].name != "onSend") continue;
     ASSERT_LT(i + 1, events.size());
     ASSERT_EQ(events[i + 1].name, "onCrcText");
-    crc = crc16ModbusUpdate(crc, static_cast<std::uint8_t>(events[i].value.toStr()[0]));
+    crc = devicesim::crc16ModbusUpdate(crc, static_cast<std::uint8_t>(events[i].value.toStr()[0]));
     char text[5];
     std::snprintf(text, sizeof text, "%04X", crc);
     ASSERT_EQ(events[i + 1].value.toStr(), text);

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 #include "app/win32/Win32Text.h"
 #include "resources/EmbeddedFirmware.h"
 

@@ -1,26 +1,24 @@
 #pragma once
-// A main-window unit built on the offscreen platform, as the program builds it (hidden, dispatch
-// off), and the Windows-1251 spelling of the texts the tests compare.
+// A main-window unit built as the program builds it (hidden, dispatch off), the user driver of
+// this build's toolkit, and the Windows-1251 spelling of the texts the tests compare.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include <QCoreApplication>
-
-#include "app/hiSimpleForm_24C8870.h"
-#include "app/qt/QtAccess.h"
 #include "elements/Cp1251.h"
+#include "program/hiSimpleForm_24C8870.h"
+#include "tests/support/UserDriver.h"
 
 inline std::string cp1251(const char* utf8) { return cp1251FromUtf8(utf8); }
 
-class UnitFixture : public testing::Test {
+class WindowFixture : public testing::Test {
  protected:
   void SetUp() override { unit = std::make_unique<TClassSimpleForm_24C8870>(); }
   void TearDown() override {
     unit.reset();
-    QCoreApplication::processEvents();
+    takeQueuedMessages();
   }
   TClassSimpleForm_24C8870& u() { return *unit; }
 

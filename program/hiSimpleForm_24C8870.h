@@ -39,7 +39,7 @@ struct MainWindowOptions {
   // How long the success view waits after the device has taken the run command.
   std::chrono::microseconds successHold{15'000'000};
   // The upload unit's silence tick.
-  std::chrono::milliseconds silenceInterval{1000};
+  std::chrono::milliseconds silenceInterval = TClassMultiElementEx_2538BB0::kSilenceTickInterval;
   // The machine's serial ports; tests and the demo list pseudo terminals through a prepared tree.
   std::shared_ptr<PortCatalog> ports = std::make_shared<PortCatalog>();
   // Told each element's name as it is destroyed.

@@ -1,26 +1,6 @@
-#include "Win32Probe.h"
-
-#include <thread>
+#include "tests/support/win32/Win32Probe.h"
 
 #include "app/win32/Win32Text.h"
-
-void pumpMessages() {
-  MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    pumpMessages();
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
 
 std::string classNameOf(HWND window) {
   wchar_t name[64] = {};

@@ -1,54 +1,21 @@
-// The window's close requests and the program's entry, as Windows delivers them.
+// The program's entry as Windows shows it: the information box is a real message box, and the
+// close box's request arrives as a system command.
+
+#include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <thread>
 
-#include "app/ProgramEntry.h"
 #include "elements/Dispatch.h"
-#include "tests/app/win32/Win32Probe.h"
+#include "program/ProgramEntry.h"
+#include "tests/support/UserDriver.h"
+#include "tests/support/win32/Win32Probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct CloseCase {
-  const char* name;
-  bool enabled;
-  bool programClose;
-  bool accepted;
-};
-
-class Win32CloseTest : public testing::TestWithParam<CloseCase> {};
-
-// A posted WM_CLOSE is the one request that reaches a disabled window (Windows itself ignores
-// its close box); the program refuses it.
-TEST_P(Win32CloseTest, APostedCloseIsRefusedWhileTheWindowIsDisabled) {
-  const CloseCase& c = GetParam();
-  dispatch::ScopedSwitch on(true);
-  {
-    TClassSimpleForm_24C8870 unit;
-    THISimpleForm& form = unit.mainWindow();
-    const HWND window = win32Handle(form);
-    int onCloseCount = 0;
-    form.onClose.link([&](const TData&) { ++onCloseCount; });
-    ShowWindow(window, SW_SHOW);
-    form.doEnabled(TData(c.enabled ? 1 : 0));
-    PostMessageW(window, WM_CLOSE, 0, c.programClose ? 1 : 0);
-    pumpMessages();
-    EXPECT_EQ(form.closed(), c.accepted);
-    EXPECT_EQ(IsWindowVisible(window) != FALSE, !c.accepted);
-    EXPECT_EQ(onCloseCount, c.accepted ? 1 : 0);
-    EXPECT_EQ(dispatch::isOn(), !c.accepted);
-  }
-  pumpMessages();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Win32CloseTest, testing::Values(
-    CloseCase{"UserCloseWhileEnabled", true, false, true},
-    CloseCase{"UserCloseWhileDisabled", false, false, false},
-    CloseCase{"ProgramCloseWhileDisabled", false, true, false},
-    CloseCase{"ProgramCloseWhileEnabled", true, true, true}),
-    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 // A window enumeration callback needs the system's calling convention (stdcall on 32-bit
 // Windows), which a lambda cannot be given.

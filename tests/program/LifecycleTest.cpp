@@ -1,19 +1,16 @@
+// The program's entry, its start and close orders and its close requests, the same on both
+// toolkits.
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-
-#include "app/ProgramEntry.h"
 #include "elements/Dispatch.h"
-#include "tests/app/UnitFixture.h"
-#include "tools/PreparedPortTree.h"
+#include "program/ProgramEntry.h"
+#include "tests/program/WindowFixture.h"
+#include "tests/support/NoPorts.h"
 
 namespace {
 
@@ -34,23 +31,22 @@ struct EntryRun {
   std::vector<std::pair<std::string, std::string>> infoBoxes;
   bool builtUnit = false;
   bool sawWindowRunning = false;
-  bool topLevelWindowsAtInfoBox = false;
+  int windowsShownAtInfoBox = -1;
   bool unitPublishedAtInfoBox = false;
   int exitCode = -1;
 
   void run(const std::vector<std::string>& arguments) {
-    PreparedPortTree noPorts({});  // the machine's own ports stay untouched
     EntryOptions options;
-    options.window.ports = noPorts.catalog();
+    options.window.ports = catalogWithoutPorts();  // the machine's own ports stay untouched
     options.showInfoBox = [this](const std::string& text, const std::string& caption) {
       infoBoxes.emplace_back(text, caption);
-      topLevelWindowsAtInfoBox = !QApplication::topLevelWidgets().isEmpty();
+      windowsShownAtInfoBox = user::shownTopLevelWindows();
       unitPublishedAtInfoBox = TClassSimpleForm_24C8870::current() != nullptr;
     };
     options.built = [this](TClassSimpleForm_24C8870&) { builtUnit = true; };
     options.running = [this](TClassSimpleForm_24C8870& unit) {
-      sawWindowRunning = qtWidget(unit.mainWindow())->isVisible() && dispatch::isOn();
-      qtWidget(unit.mainWindow())->close();
+      sawWindowRunning = unit.mainWindow().native().shown() && dispatch::isOn();
+      user::closeWindow(unit.mainWindow());
     };
     exitCode = runEntry(arguments, options);
   }
@@ -72,7 +68,7 @@ TEST_P(FirstArgumentTest, OnlyExactlyIhAsTheFirstArgumentShowsTheInfoBox) {
     EXPECT_EQ(entry.infoBoxes[0].first, "Сделано в HiAsm.");
     EXPECT_EQ(entry.infoBoxes[0].second, "HiAsm Info");
     EXPECT_FALSE(entry.builtUnit);
-    EXPECT_FALSE(entry.topLevelWindowsAtInfoBox);
+    EXPECT_EQ(entry.windowsShownAtInfoBox, 0);
     EXPECT_FALSE(entry.unitPublishedAtInfoBox);
   } else {
     EXPECT_TRUE(entry.infoBoxes.empty());
@@ -100,17 +96,18 @@ TEST(ProgramRunTest, StartsAndClosesInOrderAndDestroysInReverse) {
   bool clickReachedAfterClose = false;
 
   EntryOptions options;
+  options.window.ports = catalogWithoutPorts();
   options.window.elementDestroyed = [&](const std::string& name) { destroyed.push_back(name); };
   options.built = [&](TClassSimpleForm_24C8870& unit) {
     EXPECT_EQ(TClassSimpleForm_24C8870::current(), &unit);
     EXPECT_FALSE(dispatch::isOn());
-    EXPECT_TRUE(qtWidget(unit.mainWindow())->isHidden());
+    EXPECT_FALSE(unit.mainWindow().native().shown());
     created = unit.elements().names();
     for (const std::string& name : created)
       if (unit.elements().holds(name)) held.push_back(name);
-    unit.mainWindow().onCreate.link([&, window = qtWidget(unit.mainWindow())](const TData& v) {
+    unit.mainWindow().onCreate.link([&, &window = unit.mainWindow().native()](const TData& v) {
       order.push_back(std::string("onCreate") + (v.isEmpty() ? " empty" : " value") +
-                      (window->isVisible() ? " shown" : " hidden"));
+                      (window.shown() ? " shown" : " hidden"));
     });
     unit.mainWindow().onClose.link([&](const TData& v) {
       order.push_back(std::string("onClose") + (v.isEmpty() ? " empty" : " value") +
@@ -119,12 +116,12 @@ TEST(ProgramRunTest, StartsAndClosesInOrderAndDestroysInReverse) {
     unit.writeButton().onClick.link([&](const TData&) { clickReachedAfterClose = true; });
   };
   options.running = [&](TClassSimpleForm_24C8870& unit) {
-    order.push_back(qtWidget(unit.mainWindow())->isVisible() ? "running shown" : "running hidden");
+    order.push_back(unit.mainWindow().native().shown() ? "running shown" : "running hidden");
     unit.writeButton().doEnabled(TData(1));
-    qtWidget(unit.mainWindow())->close();  // the user closes the window
+    user::closeWindow(unit.mainWindow());  // the user closes the window
     order.push_back(dispatch::isOn() ? "closed, dispatch on" : "closed, dispatch off");
     // Whatever is raised after the close reaches nothing.
-    qtButton(unit.writeButton())->click();
+    user::click(unit.writeButton());
   };
 
   EXPECT_EQ(runEntry({}, options), 0);
@@ -157,18 +154,18 @@ TEST_P(CloseRequestTest, CloseIsRefusedOnlyWhileDisabledOrByTheCloseCheck) {
     int onCloseCount = 0;
     window.onClose.link([&](const TData&) { ++onCloseCount; });
     if (c.closeCheck) window.closeCheck.link([value = *c.closeCheck] { return value; });
-    qtWidget(window)->show();
+    user::showWindow(window);
     window.doEnabled(TData(c.enabled ? 1 : 0));
     if (c.programClose)
       window.doClose(TData());
     else
-      qtWidget(window)->close();
+      user::closeWindow(window);
     EXPECT_EQ(window.closed(), c.accepted);
-    EXPECT_EQ(qtWidget(window)->isVisible(), !c.accepted);
+    EXPECT_EQ(window.native().shown(), !c.accepted);
     EXPECT_EQ(onCloseCount, c.accepted ? 1 : 0);
     EXPECT_EQ(dispatch::isOn(), !c.accepted);
   }
-  QCoreApplication::processEvents();
+  takeQueuedMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloseRequestTest, testing::Values(
@@ -180,41 +177,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseRequestTest, testing::Values(
     CloseCase{"UserCloseWhileDisabled", false, false, std::nullopt, false},
     CloseCase{"ProgramCloseWhileDisabled", false, true, std::nullopt, false}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
-
-TEST_F(UnitFixture, KeyboardMovesTheFocusBetweenControlsInCreationOrder) {
-  QWidget* window = qtWidget(u().mainWindow());
-  u().writeButton().doEnabled(TData(1));
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  QWidget* button = qtWidget(u().writeButton());
-  QWidget* status = qtWidget(u().statusLine());
-  QWidget* ports = qtComboBox(u().portList());
-
-  struct Step {
-    QWidget* from;
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    QWidget* to;
-  };
-  const std::vector<Step> steps = {
-      {button, Qt::Key_Tab, Qt::NoModifier, status},
-      {status, Qt::Key_Tab, Qt::NoModifier, ports},
-      {ports, Qt::Key_Tab, Qt::ShiftModifier, status},
-      {status, Qt::Key_Backtab, Qt::ShiftModifier, button},
-      {button, Qt::Key_Right, Qt::NoModifier, status},
-      {button, Qt::Key_PageDown, Qt::NoModifier, status},
-      {status, Qt::Key_Down, Qt::NoModifier, ports},
-      {status, Qt::Key_PageUp, Qt::NoModifier, button},
-  };
-  for (const Step& step : steps) {
-    step.from->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), step.from);
-    QTest::keyClick(step.from, Qt::Key(step.key), step.modifiers);
-    EXPECT_EQ(QApplication::focusWidget(), step.to)
-        << "key " << step.key << " from " << step.from->metaObject()->className() << " to "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-  }
-}
 
 }  // namespace

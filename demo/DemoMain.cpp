@@ -12,7 +12,7 @@
 
 #include <QApplication>
 
-#include "app/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 #include "app/qt/QtLook.h"
 #include "tools/DeviceScenarios.h"
 #include "tools/DeviceSimulator.h"

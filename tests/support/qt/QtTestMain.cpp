@@ -1,4 +1,4 @@
-// The window tests need one QApplication for the whole run, on the platform ctest sets
+// The tests of the window and of the whole program need one QApplication for the whole run, on the platform ctest sets
 // (offscreen), with the look the program uses.
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/ProgramEntry.h"
+#include "program/ProgramEntry.h"
 #include "app/qt/QtLook.h"
 
 int main(int argc, char* argv[]) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hiSimpleForm_24C8870.h"
+#include "program/hiSimpleForm_24C8870.h"
 
 struct EntryOptions {
   // Shows the information box (UTF-8 text and caption, one OK button, no icon, no owner) and

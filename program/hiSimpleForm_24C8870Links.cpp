@@ -1,0 +1,119 @@
+// The main window's scheme: every link between its elements, made once after the last element
+// exists. The first table holds the links between elements in the order they are made; the second
+// the fan-outs' and senders' outputs, each fan-out's outputs in the order it serves them; the third
+// the data links. Nothing else in the program decides what reacts to what.
+
+#include "hiSimpleForm_24C8870.h"
+
+#include <utility>
+
+namespace {
+
+template <typename Element, typename Declarer>
+WorkPoint to(Element& element, void (Declarer::*point)(const TData&)) {
+  return workPoint(&element, point);
+}
+
+}  // namespace
+
+void TClassSimpleForm_24C8870::makeLinks() {
+  THISimpleForm& window = *mainWindow_;
+  THIComAsync& port = *serialPort_;
+  TClassMultiElementEx_25386E0& identification = *identificationUnit_;
+  TClassMultiElementEx_2538BB0& upload = *uploadUnit_;
+  THICommutator& router = *receiveRouter_;
+
+  // Points of the two units by index, as their container elements number them.
+  using IdentificationWork = TClassMultiElementEx_25386E0::WorkIndex;
+  using IdentificationEvent = TClassMultiElementEx_25386E0::EventIndex;
+  using IdentificationData = TClassMultiElementEx_25386E0::DataIndex;
+  using UploadWork = TClassMultiElementEx_2538BB0::WorkIndex;
+  using UploadEvent = TClassMultiElementEx_2538BB0::EventIndex;
+  using UploadData = TClassMultiElementEx_2538BB0::DataIndex;
+
+  // Source event                                              target work point
+  const std::pair<Event*, WorkPoint> links[] = {
+      {&window.onCreate,                                       to(port, &THIComAsync::doListPorts)},
+      {&window.onClose,                                        to(*windowClosedFan_, &THIHub::doEvent)},
+      {&port.onPortListed,                                     to(*portList_, &THIComboBox::doAdd)},
+      {&portList_->onSelect,                                   to(*portChosenFan_, &THIHub::doEvent)},
+      {&identification.event(IdentificationEvent::onOpenPort), to(port, &THIComAsync::doOpenPort)},
+      {&port.onOpenResult,                                     identification.work(IdentificationWork::doIdentify)},
+      {&identification.event(IdentificationEvent::onSend),     to(*sendMerge_, &THIHub::doEvent)},
+      {&upload.event(UploadEvent::onSend),                     to(*sendMerge_, &THIHub::doEvent)},
+      {&identification.event(IdentificationEvent::onStatus),   to(*statusLine_, &THIEdit::doText)},
+      {&identification.event(IdentificationEvent::onFound),    to(*foundFan_, &THIHub::doEvent)},
+      // identification onNotFound: not connected
+      {&port.onQueued,                                         to(port, &THIComAsync::doReadQueued)},
+      {&port.onReceived,                                       to(router, &THICommutator::doRoute)},
+      {&router.output(0),                                      identification.work(IdentificationWork::doReply)},
+      {&router.output(1),                                      upload.work(UploadWork::doReply)},
+      {&writeButton_->onClick,                                 to(*writePressedFan_, &THIHub::doEvent)},
+      {&upload.event(UploadEvent::onProgress),                 to(*uploadProgress_, &THIProgressBar::doPosition)},
+      {&upload.event(UploadEvent::onCrcText),                  to(*crcField_, &THIEdit::doText)},
+      {&upload.event(UploadEvent::onUploadDone),               to(*doneSwitch_, &THISwitch::doSwitch)},
+      {&upload.event(UploadEvent::onUploadError),              to(*errorCheck_, &THIIf_else::doCompare)},
+      // upload onReplyEcho: not connected
+      {&doneSwitch_->onSwitch,                                 to(*successDelay_, &THISleep::doSleep)},
+      {&successDelay_->onSleep,                                to(*successFan_, &THIHub::doEvent)},
+      {&errorCheck_->onTrue,                                   to(*errorFan_, &THIHub::doEvent)},
+      {&okButton_->onClick,                                    to(window, &THISimpleForm::doClose)},
+  };
+
+  // Fan-out or sender output                                  target work point
+  const std::pair<Event*, WorkPoint> outputs[] = {
+      {&sendMerge_->output(0),                                 to(port, &THIComAsync::doSend)},
+      // The button and the window are disabled before the first page goes out: the device's answer
+      // to it is judged on the receive thread, and a rejection that came before the click's own
+      // disabling would leave the error view disabled, with no way to press OK or close.
+      {&writePressedFan_->output(0),                           to(*writeEnableMerge_, &THIHub::doEvent)},
+      {&writePressedFan_->output(1),                           to(*windowEnableMerge_, &THIHub::doEvent)},
+      {&writePressedFan_->output(2),                           upload.work(UploadWork::doStartUpload)},
+      {&foundFan_->output(0),                                  to(*portListLocker_, &THIDoData::doData)},
+      {&foundFan_->output(1),                                  to(*writeEnableMerge_, &THIHub::doEvent)},
+      {&portListLocker_->onEventData,                          to(*portList_, &THIControl::doEnabled)},
+      {&closePortMerge_->output(0),                            to(port, &THIComAsync::doClosePort)},
+      {&writeEnableMerge_->output(0),                          to(*writeButton_, &THIControl::doEnabled)},
+      {&portChosenFan_->output(0),                             to(*closePortMerge_, &THIHub::doEvent)},
+      {&portChosenFan_->output(1),                             to(*selectedPort_, &THIEventFromData::doData)},
+      {&portChosenFan_->output(2),                             identification.work(IdentificationWork::doSelectPort)},
+      {&finishFan_->output(0),                                 to(*hideValue_, &THIDoData::doData)},
+      {&finishFan_->output(1),                                 to(*showValue_, &THIDoData::doData)},
+      {&hideValue_->onEventData,                               to(*normalViewFan_, &THIHub::doEvent)},
+      {&normalViewFan_->output(0),                             to(*portList_, &THIControl::doVisible)},
+      {&normalViewFan_->output(1),                             to(*statusLine_, &THIControl::doVisible)},
+      {&normalViewFan_->output(2),                             to(*uploadProgress_, &THIControl::doVisible)},
+      {&normalViewFan_->output(3),                             to(*writeButton_, &THIControl::doVisible)},
+      {&normalViewFan_->output(4),                             to(*updateVersionLabel_, &THIControl::doVisible)},
+      {&showValue_->onEventData,                               to(*finishShowFan_, &THIHub::doEvent)},
+      {&windowEnableMerge_->output(0),                         to(window, &THISimpleForm::doEnabled)},
+      {&finishShowFan_->output(0),                             to(*windowEnableMerge_, &THIHub::doEvent)},
+      {&finishShowFan_->output(1),                             to(*okButton_, &THIControl::doVisible)},
+      {&successFan_->output(0),                                to(*finishFan_, &THIHub::doEvent)},
+      {&successFan_->output(1),                                to(*gateCloser_, &THIDoData::doData)},
+      {&successFan_->output(2),                                to(*successShowValue_, &THIDoData::doData)},
+      {&successShowValue_->onEventData,                        to(*successText_, &THIControl::doVisible)},
+      {&gateCloser_->onEventData,                              to(*errorViewGate_, &THIEventFromData::doData)},
+      {&errorFan_->output(0),                                  to(*finishFan_, &THIHub::doEvent)},
+      {&errorFan_->output(1),                                  to(*errorViewValue_, &THIDoData::doData)},
+      {&errorViewValue_->onEventData,                          to(*errorViewFan_, &THIHub::doEvent)},
+      {&errorViewFan_->output(0),                              to(*errorHint_, &THIControl::doVisible)},
+      {&errorViewFan_->output(1),                              to(*errorTitle_, &THIControl::doVisible)},
+      {&errorViewFan_->output(2),                              to(*errorPicture_, &THIControl::doVisible)},
+      {&windowClosedFan_->output(0),                           to(*successDelay_, &THISleep::doStop)},
+      {&windowClosedFan_->output(1),                           to(*closePortMerge_, &THIHub::doEvent)},
+  };
+
+  // Reader                                                    data point read
+  const std::pair<DataLink*, DataPoint> dataLinks[] = {
+      {&port.PortName,                                         dataPoint(selectedPort_, &THIEventFromData::value)},
+      {&router.RouteIndex,                                     identification.data(IdentificationData::Identified)},
+      {&upload.dataLink(UploadData::CrcState),                 dataPoint(crcField_, &THIEdit::text)},
+      {&errorCheck_->firstOperand,                             dataPoint(doneSwitch_, &THISwitch::value)},
+      {&errorViewValue_->data,                                 dataPoint(errorViewGate_, &THIEventFromData::value)},
+  };
+
+  for (const auto& [source, target] : links) source->link(target);
+  for (const auto& [source, target] : outputs) source->link(target);
+  for (const auto& [reader, point] : dataLinks) reader->link(point);
+}
