@@ -1,14 +1,21 @@
 // Win32 serial backend: "\\.\COMn" opened without sharing for overlapped transfers, the line
 // settings as a DCB laid over the present one and read back, WaitCommEvent(EV_RXCHAR) beside an
-// event of our own for the receive wait. Every name reaches Windows through the ...W functions.
+// event of our own for the receive wait, and a send queue that a writer thread of the port hands to
+// the driver, one WriteFile at a time. Every name reaches Windows through the ...W functions.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <optional>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "CommRate.h"
 #include "LineSpeed.h"
@@ -139,6 +146,17 @@ std::optional<WaitResult> inputInQueue(ReceivingLine& line) {
 // cancelled here.
 constexpr DWORD kWriteCancelMargin = 1000;
 
+// The most bytes that wait in the send queue behind the write in flight: the send queue asked of
+// the driver. A page (256 bytes) fits many times over; a sender that finds it full waits for room.
+constexpr std::size_t kMostQueuedBytes = 4096;
+
+// A sender held until its bytes are written: the end of its bytes in the count of all bytes taken
+// in, and whether a failed write lost them.
+struct WrittenWaiter {
+  std::uint64_t end;
+  PortError lost = PortError::None;
+};
+
 }  // namespace
 
 struct SerialBackend::Impl {
@@ -152,10 +170,91 @@ struct SerialBackend::Impl {
   DWORD waitMask = 0;
   bool waitPending = false;
   OwnedHandle readDone{newEvent(true)};
-  // One writer at a time, each call one write; the event is reused under the lock.
-  std::mutex writeMutex;
+
+  // The send queue. A USB serial driver completes a write only with its USB transfer (at the next
+  // 1-ms frame), so holding each one-byte send until then would leave the line idle most of the
+  // time. Senders put their bytes in line and go on; the writer thread hands everything that has
+  // gathered meanwhile to the driver in one WriteFile as soon as the one before has completed. One
+  // write in flight, each sender's bytes contiguous and in call order.
+  std::mutex sendMutex;
+  std::condition_variable bytesQueued;   // the writer waits for bytes or the stop
+  std::condition_variable queueMoved;    // senders wait for room or for their bytes' write to end
+  std::string queued;                    // taken in, not yet handed to the driver
+  std::uint64_t takenIn = 0;             // bytes taken in since the open
+  std::uint64_t ended = 0;               // of those, bytes whose write has ended (or were dropped)
+  std::vector<WrittenWaiter*> writtenWaiters;
+  bool stopping = false;
+  // The driver's own time limit for a write of n bytes, as set with the port's time limits.
+  DWORD writeLimitConstant = 0;
+  DWORD writeLimitPerByte = 0;
+  // Set by close(): wakes the writer out of its wait for a write's completion.
+  OwnedHandle writerStop{newEvent(true)};
   OwnedHandle writeDone{newEvent(true)};
+  std::thread writer;
+
+  void writerLoop() noexcept;
+  // One WriteFile of all `bytes`; true when all of them were written.
+  bool writeOnce(const std::string& bytes, PortError& error) noexcept;
+  void stopWriter() noexcept;
 };
+
+void SerialBackend::Impl::writerLoop() noexcept {
+  std::unique_lock lock(sendMutex);
+  for (;;) {
+    bytesQueued.wait(lock, [this] { return stopping || !queued.empty(); });
+    if (stopping) return;
+    std::string batch;
+    batch.swap(queued);
+    lock.unlock();
+    queueMoved.notify_all();  // room again
+    PortError error = PortError::None;
+    const bool whole = writeOnce(batch, error);
+    lock.lock();
+    if (!whole) {
+      // The device's stream has a hole here: what waits behind it goes too, and the upload ends
+      // by the device's silence as after any lost send. Senders held for their bytes are told.
+      queued.clear();
+      for (WrittenWaiter* waiter : writtenWaiters)
+        if (waiter->end > ended) waiter->lost = error == PortError::None ? PortError::TimedOut : error;
+    }
+    ended = takenIn - queued.size();
+    queueMoved.notify_all();
+  }
+}
+
+bool SerialBackend::Impl::writeOnce(const std::string& bytes, PortError& error) noexcept {
+  const HANDLE handle = port.get();
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = writeDone.get();
+  ResetEvent(overlapped.hEvent);
+  if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    error = portErrorFromWindows(GetLastError(), PortStep::Line);
+    return false;
+  }
+  // The driver ends the write at its time limit; the wait here only guards against a driver that
+  // does not, and ends at once when the port is being closed.
+  const long long limit = static_cast<long long>(writeLimitConstant) +
+                          static_cast<long long>(writeLimitPerByte) * static_cast<long long>(bytes.size());
+  const std::array<HANDLE, 2> watched{overlapped.hEvent, writerStop.get()};
+  const DWORD waitLimit = static_cast<DWORD>(std::clamp<long long>(limit, 0, 24LL * 3600 * 1000) + kWriteCancelMargin);
+  if (WaitForMultipleObjects(2, watched.data(), FALSE, waitLimit) != WAIT_OBJECT_0) CancelIoEx(handle, &overlapped);
+  DWORD written = 0;
+  if (!GetOverlappedResult(handle, &overlapped, &written, TRUE) && GetLastError() != ERROR_OPERATION_ABORTED)
+    error = portErrorFromWindows(GetLastError(), PortStep::Line);
+  return written == bytes.size();
+}
+
+void SerialBackend::Impl::stopWriter() noexcept {
+  {
+    std::lock_guard lock(sendMutex);
+    stopping = true;
+  }
+  bytesQueued.notify_all();
+  queueMoved.notify_all();
+  SetEvent(writerStop.get());
+  if (writer.joinable()) writer.join();
+}
 
 SerialBackend::SerialBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -165,12 +264,19 @@ std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath
                                                    PortOutcome& outcome) {
   auto impl = std::make_unique<Impl>();
   impl->devicePath = devicePath;
-  if (!impl->wake.valid() || !impl->waitDone.valid() || !impl->readDone.valid() || !impl->writeDone.valid()) {
+  if (!impl->wake.valid() || !impl->waitDone.valid() || !impl->readDone.valid() || !impl->writeDone.valid() ||
+      !impl->writerStop.valid()) {
     outcome = windowsFailure(GetLastError(), PortStep::Open, "cannot create the port's events");
     return nullptr;
   }
   impl->port.reset(openDevice(devicePath, outcome));
   if (!impl->port.valid()) return nullptr;
+  try {
+    impl->writer = std::thread([self = impl.get()] { self->writerLoop(); });
+  } catch (const std::system_error& failure) {
+    outcome = {PortError::Failed, std::string("cannot start the port's writer thread: ") + failure.what()};
+    return nullptr;
+  }
   return std::unique_ptr<SerialBackend>(new SerialBackend(std::move(impl)));
 }
 
@@ -237,6 +343,11 @@ PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
   wanted.WriteTotalTimeoutConstant = static_cast<DWORD>(settings.writeTotalConstant.count());
   if (!SetCommTimeouts(impl_->port.get(), &wanted))
     return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the time limits");
+  {
+    std::lock_guard lock(impl_->sendMutex);
+    impl_->writeLimitConstant = wanted.WriteTotalTimeoutConstant;
+    impl_->writeLimitPerByte = wanted.WriteTotalTimeoutMultiplier;
+  }
   COMMTIMEOUTS held{};
   if (!GetCommTimeouts(impl_->port.get(), &held))
     return windowsFailure(GetLastError(), PortStep::Open, "cannot read the time limits back");
@@ -260,32 +371,30 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
-  std::lock_guard lock(impl_->writeMutex);
-  const HANDLE port = impl_->port.get();
-  WriteResult result;
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = impl_->writeDone.get();
-  ResetEvent(overlapped.hEvent);
-  if (!WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
-      GetLastError() != ERROR_IO_PENDING) {
-    result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
-    return result;
-  }
-  // The driver ends the write at its time limit (the same as `timeLimit`, set with the port's time
-  // limits); the wait here only guards against a driver that does not.
-  bool cancelled = false;
-  const auto waitLimit = std::clamp<long long>(timeLimit.count(), 0, 24LL * 3600 * 1000) + kWriteCancelMargin;
-  if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(waitLimit)) != WAIT_OBJECT_0) {
-    CancelIoEx(port, &overlapped);
-    cancelled = true;
-  }
-  DWORD written = 0;
-  const bool completed = GetOverlappedResult(port, &overlapped, &written, TRUE);
-  result.written = written;
-  if (!completed && !(cancelled && GetLastError() == ERROR_OPERATION_ABORTED))
-    result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
-  return result;
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit, WriteHold hold) {
+  Impl& self = *impl_;
+  std::unique_lock lock(self.sendMutex);
+  // Room in the queue; a send larger than the whole queue goes in once the queue is empty.
+  const auto room = [&] {
+    return self.stopping || self.queued.empty() || self.queued.size() + bytes.size() <= kMostQueuedBytes;
+  };
+  if (!room() && !self.queueMoved.wait_for(lock, timeLimit, room)) return {};  // ran out of time: nothing sent
+  if (self.stopping) return {0, PortError::LineGone};
+  const bool writerIdle = self.queued.empty();
+  self.queued.append(bytes);
+  self.takenIn += bytes.size();
+  if (writerIdle) self.bytesQueued.notify_one();
+  if (hold == WriteHold::UntilQueued) return {bytes.size(), PortError::None};
+
+  // Every write ends within its time limit (or is cancelled a moment after it), and a failed one
+  // drops what waits behind it, so this wait ends too.
+  WrittenWaiter waiter{self.takenIn};
+  self.writtenWaiters.push_back(&waiter);
+  self.queueMoved.wait(lock, [&] { return self.stopping || self.ended >= waiter.end || waiter.lost != PortError::None; });
+  std::erase(self.writtenWaiters, &waiter);
+  if (waiter.lost != PortError::None) return {0, waiter.lost == PortError::TimedOut ? PortError::None : waiter.lost};
+  if (self.ended < waiter.end) return {0, PortError::LineGone};
+  return {bytes.size(), PortError::None};
 }
 
 WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
@@ -369,6 +478,8 @@ std::optional<std::string> SerialBackend::read(std::size_t maxBytes) {
 
 void SerialBackend::close() noexcept {
   if (!impl_ || !impl_->port.valid()) return;
+  // Bytes still queued are dropped with the driver's below; a write in flight is cancelled.
+  impl_->stopWriter();
   const HANDLE port = impl_->port.get();
   // An empty mask completes a pending WaitCommEvent (Wine: with an error), which must finish
   // before its OVERLAPPED goes away.
