@@ -51,6 +51,13 @@ class Recorder {
       if (n == name) found.push_back(v);
     return found;
   }
+  // Every event's name, in the order the events came.
+  std::vector<std::string> names() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    for (const auto& event : events_) found.push_back(event.first);
+    return found;
+  }
   std::string joinedText(const std::string& name) {
     std::string text;
     for (const TData& v : values(name)) text += v.toStr();
@@ -342,6 +349,10 @@ class UploadOverMappedPortTest : public ::testing::Test {
     identify_.event(4).link([this](const TData& v) { recorder_.add("found", v); });
     upload_.event(0).link([this](const TData& v) { recorder_.add("progress", v); });
     upload_.event(2).link([this](const TData& v) { recorder_.add("done", v); });
+    // The commands' writes ("VERS", "PUSK"); the image's one-byte sends are left out.
+    com_.onSent.link([this](const TData& v) {
+      if (v.toInt() != 1) recorder_.add("command written", v);
+    });
     upload_.event(3).link([this](const TData& v) { recorder_.add("error", v); });
   }
   void TearDown() override { com_.doClosePort(TData()); }
@@ -392,6 +403,13 @@ TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
   ASSERT_TRUE(waitForEnd(600s));
   EXPECT_TRUE(recorder_.values("error").empty()) << recorder_.values("error").front().toStr();
   EXPECT_EQ(recorder_.values("progress").size(), 1015u);
+  // "PUSK" was written whole before the upload counted as done.
+  std::vector<std::string> order;
+  for (const std::string& name : recorder_.names())
+    if (name == "command written" || name == "done") order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"command written", "command written", "done"}));
+  const auto commands = recorder_.values("command written");
+  EXPECT_EQ(commands.back().toInt(), 4);
   EXPECT_TRUE(outputDrained(5s));
 }
 
