@@ -73,6 +73,8 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
       break;
   }
   onReplyEcho.fire(received);
+  // After the page: ticks that came while it was being sent counted, and this reply ends them.
+  std::lock_guard silenceLock(silenceMutex_);
   silenceCounter_.reset();
 }
 
@@ -86,7 +88,10 @@ void TClassMultiElementEx_2538BB0::sendPage() {
 }
 
 void TClassMultiElementEx_2538BB0::silenceTick() {
-  std::lock_guard lock(mutex_);
+  // Not the start and reply lock: a page held up on a stopped line must not hold back the count
+  // that reports it. The report is made under the count's own lock, so a reply that ends the
+  // silence returns only once a report already under way has been made.
+  std::lock_guard lock(silenceMutex_);
   // A tick that was already under way when a final acknowledgement stopped the timer is dropped:
   // ticks count only while the timer runs.
   if (!silenceTimer_.isRunning()) return;
