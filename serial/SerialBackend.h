@@ -4,7 +4,7 @@
 //
 // Threads: open, the apply steps and close run on the user-interface thread; waitForInput,
 // queuedCount and read on the receive thread; write on any thread (calls are serialised inside,
-// so each call's bytes go out as one contiguous run); interruptWait on any thread.
+// so each call's bytes go out as one contiguous run); interruptWait and abandonWrites on any thread.
 
 #include <chrono>
 #include <cstddef>
@@ -102,8 +102,13 @@ class SerialBackend final : public ReceivingLine {
   PortOutcome applyWatchedConditions(const SerialLineSettings& settings);
 
   // Writes all bytes, or those that went out before `timeLimit` had passed since the write first
-  // had to wait for room on the line. A write that never waits reads no clock.
+  // had to wait for room on the line. A write that never waits reads no clock. Once a write has
+  // run out its limit the line counts as stopped: later writes hand over what the line takes at
+  // once and wait for nothing, until the line takes bytes again. Nothing is ever written twice.
   WriteResult write(std::string_view bytes, std::chrono::milliseconds timeLimit);
+  // Wakes a write that waits for the line and makes every later write return at once with nothing
+  // written (error Failed): the port is about to close. Any thread.
+  void abandonWrites() noexcept;
   WaitResult waitForInput(std::chrono::microseconds limit = kNoLimit) override;
   // Wakes waitForInput (now or, if it is not waiting yet, its next call).
   void interruptWait() noexcept;
