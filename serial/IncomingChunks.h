@@ -2,7 +2,9 @@
 // The receive loop's view of an open line: waits for input and tells how many bytes make the next
 // chunk; the reader then takes them. With a gather gap (USB serial bridges, whose packets are cut
 // by their latency timer, not by the device's messages), pieces that arrive less than the gap
-// apart are gathered into one chunk; with none, each wake-up is a chunk as the line delivered it.
+// apart are gathered into one chunk, and the chunk goes on at once when what has gathered is a
+// reply the waiting unit can judge whole (the completeness rule); with no gap, each wake-up is a
+// chunk as the line delivered it.
 // When the line goes away with bytes still queued, those bytes are one last chunk.
 //
 // Thread: the receive thread only.
@@ -12,11 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "serial/ReplyCompleteness.h"
 #include "serial/SerialBackend.h"
 
 class IncomingChunks {
  public:
-  IncomingChunks(ReceivingLine& line, std::chrono::microseconds gatherGap, std::size_t largestChunk);
+  IncomingChunks(ReceivingLine& line, std::chrono::microseconds gatherGap, std::size_t largestChunk,
+                 ReplyCompleteness replyComplete = {});
 
   // Waits for the next chunk and returns its size (0 for a wake-up that found nothing queued), or
   // nothing once there is nothing more to deliver: a stop request, or a line gone with nothing
@@ -33,9 +37,12 @@ class IncomingChunks {
   bool lineGone() const { return lineGone_; }
 
  private:
+  bool wholeReplyGathered() const;
+
   ReceivingLine& line_;
   const std::chrono::microseconds gatherGap_;
   const std::size_t largestChunk_;
+  const ReplyCompleteness replyComplete_;
   std::string gathered_;
   bool lineGone_ = false;
 };

@@ -139,7 +139,7 @@ void THIComAsync::doReadQueued(const TData& value) {
 void THIComAsync::receiveLoop(const std::stop_token& stop) {
   receiveLoopOnThisThread = this;
   SerialBackend::raiseCurrentThreadPriority();
-  IncomingChunks incoming(*port_, gatherGap_, kLargestRead);
+  IncomingChunks incoming(*port_, gatherGap_, kLargestRead, replyComplete_);
   incoming_ = &incoming;
   while (!stop.stop_requested() && !endAfterDelivery_.load()) {
     // Nothing more once the line has gone away (after its last queued bytes were delivered): the

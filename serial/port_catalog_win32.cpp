@@ -150,7 +150,7 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
   const auto driverDefault = usbBridgeLatencyOf(port.entry);
   if (!driverDefault) return std::chrono::microseconds::zero();
-  return ftdiLatencyTimerOf(port.name).value_or(*driverDefault) + kUsbSchedulingMargin;
+  return gatherGapForLatency(ftdiLatencyTimerOf(port.name).value_or(*driverDefault));
 }
 
 void PortCatalog::build() {

@@ -43,6 +43,7 @@ after "PUSK" has come (unless --keep-running), or on SIGINT/SIGTERM. Pages count
   --wrong-maker-word[=WORD]    begin the reply with WORD (TARVENMOLYX)
   --no-answer                  never answer "VERS"
   --paced                      take and give bytes at the line rate
+  --delivery-tick=MS           pass replies on at ticks MS apart, cut where a tick falls (a USB bridge)
   --ack-delay=MS               wait MS before each acknowledgement
   --hang-up-at=K               close the line once page K has arrived
   --stop-line-after=K          once page K has arrived, before its acknowledgement, stop taking
@@ -138,6 +139,8 @@ Options parseOptions(int argc, char** argv) {
       s.noAnswerToVers = true;
     } else if (name == "--paced" && !hasValue) {
       s.paceAtLineRate = true;
+    } else if (name == "--delivery-tick") {
+      s.deliveryTick = needMilliseconds();
     } else if (name == "--ack-delay") {
       s.ackDelay = needMilliseconds();
     } else if (name == "--hang-up-at") {

@@ -106,6 +106,7 @@ class DeviceSimulator {
   // A write is recorded once it has returned, together with `alsoRecord` (what the write meant).
   bool send(const std::vector<std::uint8_t>& bytes, const ReportChange& alsoRecord = {});
   bool writeAll(const std::vector<std::uint8_t>& bytes);
+  bool writeAtTicks(const std::vector<std::uint8_t>& bytes, Clock::time_point firstByteDone);
   bool pauseUntil(Clock::time_point deadline);
   bool pauseFor(Clock::duration pause) { return pauseUntil(Clock::now() + pause); }
   bool stopping() const { return stopRequested_.load(std::memory_order_acquire); }

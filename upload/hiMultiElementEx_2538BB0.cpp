@@ -93,6 +93,17 @@ void TClassMultiElementEx_2538BB0::sendPage() {
     onSend.fire(TData(std::string_view(&character, 1)));
     checksum_.advance(byte, [this](const std::string& text) { onCrcText.fire(TData(std::string_view(text))); });
   }
+  const bool imageSent = image_.position() >= image_.size();
+  awaitedAck_.store(kPageSent | (imageSent ? kFinalAwaited : 0u) | checksum_.value(), std::memory_order_release);
+}
+
+bool TClassMultiElementEx_2538BB0::replyComplete(std::string_view bytes) const {
+  const std::uint32_t awaited = awaitedAck_.load(std::memory_order_acquire);
+  if ((awaited & kPageSent) == 0) return false;
+  const char checksum[] = {static_cast<char>((awaited >> 8) & 0xFF), static_cast<char>(awaited & 0xFF)};
+  const std::string_view pageAck(checksum, sizeof checksum);
+  if (bytes.size() == 4) return bytes.substr(0, 2) == pageAck && bytes.substr(2) == "FZ";
+  return bytes == pageAck && (awaited & kFinalAwaited) == 0;
 }
 
 void TClassMultiElementEx_2538BB0::silenceTick() {

@@ -160,7 +160,7 @@ class BridgeLinkTest : public SerialLinkTest {
 
 TEST_F(BridgeLinkTest, PiecesOfOneReplyArriveAsOneChunk) {
   pick("COM1");
-  EXPECT_EQ(com_->gatherGap(), 50ms + PortCatalog::kUsbSchedulingMargin);
+  EXPECT_EQ(com_->gatherGap(), 102ms);  // 2 x 50 ms + 2 ms
   const std::vector<std::vector<std::string>> replies = {{"\x12", "\x34"}, {"\x56\x78", "FZ"}, {"TARVEN", "MOLIX", " 1"}};
   for (std::size_t r = 0; r < replies.size(); ++r) {
     writePieces(replies[r], 1ms);

@@ -111,6 +111,30 @@ TEST_F(UploadUnitTest, PageAckCountsSendsTheNextPageThenEchoes) {
   EXPECT_TRUE(log.named("onProgress")[0].value.isInt());
 }
 
+// Which replies the receive thread may hand on without waiting for more bytes: exactly those that
+// doReply accepts as they stand, except the bare checksum once the image is out, which is then the
+// start of the final acknowledgement.
+TEST_F(UploadUnitTest, ReplyCompletenessFollowsTheAwaitedAcknowledgement) {
+  make(kNoTicks, patternImage(512));  // two pages
+  EXPECT_FALSE(unit->replyComplete(std::string("\xFF\xFF", 2))) << "before any page nothing can be accepted";
+  start();
+  const std::string first = ack();
+  struct Case {
+    std::string bytes;
+    bool whole;
+  };
+  for (const Case& c : {Case{first, true}, Case{first + "FZ", true}, Case{first.substr(0, 1), false},
+                        Case{first + "F", false}, Case{first + "FZx", false}, Case{first + "fz", false},
+                        Case{std::string{first[1], first[0]}, first[0] == first[1]}, Case{"", false}})
+    EXPECT_EQ(unit->replyComplete(c.bytes), c.whole) << hexOf(c.bytes);
+
+  reply(first);  // the last page goes out: the image is done
+  const std::string last = ack();
+  EXPECT_FALSE(unit->replyComplete(last)) << "the bare checksum is only the start of the final acknowledgement";
+  EXPECT_TRUE(unit->replyComplete(last + "FZ"));
+  EXPECT_FALSE(unit->replyComplete(first)) << "an earlier page's checksum";
+}
+
 struct RejectCase {
   const char* name;
   std::function<std::string(const std::string& ack)> reply;

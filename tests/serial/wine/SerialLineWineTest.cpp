@@ -311,10 +311,10 @@ TEST_P(FtdiLatencyTest, GatherGapFollowsThePortsLatencyTimer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FtdiLatencyTest, ::testing::Values(
-    LatencyCase{std::nullopt, L"COM5", 16750us},  // the driver's default, 16 ms
-    LatencyCase{2, L"COM5", 2750us},
-    LatencyCase{1, L"com5", 1750us},              // the name compared without regard to case
-    LatencyCase{2, L"COM6", 16750us}));           // another port's setting
+    LatencyCase{std::nullopt, L"COM5", 34ms},  // the driver's default, 16 ms: 2 x 16 + 2 ms
+    LatencyCase{2, L"COM5", 6ms},
+    LatencyCase{1, L"com5", 5ms},                 // the name compared without regard to case
+    LatencyCase{2, L"COM6", 34ms}));              // another port's setting
 
 // The identification and upload units on the mapped port, linked as the main window links them.
 class UploadOverMappedPortTest : public ::testing::Test {
