@@ -53,6 +53,7 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, Prog
   PseudoTerminal line;
   DeviceSettings settings;
   settings.paceAtLineRate = how.paced;
+  if (how.adapterTicks) settings.deliveryTick = std::chrono::milliseconds(1);
   DeviceSimulator device(line, settings);
   device.start();
   PreparedPortTree tree({line.slavePath()}, how.bridgeGap ? std::optional(BridgeLook{}) : std::nullopt);

@@ -75,6 +75,12 @@ class PortCatalog {
   // tells none, kUnknownBridgeLatency, made into a gap by gatherGapForLatency.
   std::chrono::microseconds gatherGapFor(const CatalogPort& port) const;
 
+  // A line for standard error when the port's latency timer makes the device's replies wait in the
+  // adapter longer than they need: on Windows, an FTDI port whose timer (as set for the port, or
+  // the driver's 16 ms) is above 2 ms, with how to lower it. Nothing elsewhere (Linux asks the
+  // driver for its lowest latency at every open).
+  std::optional<std::string> latencyAdviceFor(const CatalogPort& port) const;
+
   // The status-line sentence for a port the user may not open, naming the device and what grants
   // access (Windows-1251 text).
   static std::string accessDeniedText(const std::string& devicePath);

@@ -63,6 +63,7 @@ void THIComAsync::doOpenPort(const TData&) {
   if (!outcome.failed()) {
     // Learnt after the line parameters: they ask a bridge for its lowest latency.
     gatherGap_ = catalog_->gatherGapFor(*listed);
+    if (const auto advice = catalog_->latencyAdviceFor(*listed)) tellOnStandardError(*advice);
     try {
       receiving_.store(true);
       endAfterDelivery_.store(false);
@@ -120,7 +121,11 @@ void THIComAsync::doSend(const TData& value) {
     onSent.fire(TData(0));
     return;
   }
-  const WriteResult result = port_->write(bytes, LineSettings.writeTimeLimit(bytes.size()));
+  // The image goes one byte per send: those queue behind the write under way, so the line stays
+  // busy. A longer text is a command ("VERS", "PUSK"): it has been written before its caller goes
+  // on, so "PUSK" is with the driver before the upload counts as done.
+  const WriteHold hold = bytes.size() == 1 ? WriteHold::UntilQueued : WriteHold::UntilWritten;
+  const WriteResult result = port_->write(bytes, LineSettings.writeTimeLimit(bytes.size()), hold);
   const std::size_t written = result.error == PortError::None ? result.written : 0;
   onSent.fire(TData(static_cast<std::int32_t>(written)));
 }

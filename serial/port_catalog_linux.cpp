@@ -95,6 +95,8 @@ std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) con
   return gatherGapForLatency(latencyTimerOf(device).value_or(kUnknownBridgeLatency));
 }
 
+std::optional<std::string> PortCatalog::latencyAdviceFor(const CatalogPort&) const { return std::nullopt; }
+
 void PortCatalog::build() {
   namespace fs = std::filesystem;
   std::vector<TtyEntry> entries;

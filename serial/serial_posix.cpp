@@ -382,7 +382,8 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
+// One write per call whatever the hold: the tty driver keeps the bytes and gathers them itself.
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit, WriteHold) {
   std::lock_guard lock(impl_->writeMutex);
   const int fd = impl_->port.get();
   WriteResult result;

@@ -1,14 +1,21 @@
 // Win32 serial backend: "\\.\COMn" opened without sharing for overlapped transfers, the line
 // settings as a DCB laid over the present one and read back, WaitCommEvent(EV_RXCHAR) beside an
-// event of our own for the receive wait. Every name reaches Windows through the ...W functions.
+// event of our own for the receive wait, and a send queue that a writer thread of the port hands to
+// the driver, one WriteFile at a time. Every name reaches Windows through the ...W functions.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <optional>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "CommRate.h"
 #include "LineSpeed.h"
@@ -159,6 +166,17 @@ constexpr int kIdleEndingsBeforeBackOff = 3;
 // takes longer is left to finish on its own: the wait's state is then let go of, not freed.
 constexpr DWORD kCloseWaitLimit = 300;
 
+// The most bytes that wait in the send queue behind the write in flight: the send queue asked of
+// the driver. A page (256 bytes) fits many times over; a sender that finds it full waits for room.
+constexpr std::size_t kMostQueuedBytes = 4096;
+
+// A sender held until its bytes are written: the end of its bytes in the count of all bytes taken
+// in, and whether a failed write lost them.
+struct WrittenWaiter {
+  std::uint64_t end;
+  PortError lost = PortError::None;
+};
+
 }  // namespace
 
 // The receive wait's state, which the driver writes to until the wait has ended. Held apart so that
@@ -173,18 +191,104 @@ struct SerialBackend::Impl {
   std::string devicePath;
   OwnedHandle port;
   OwnedHandle wake{newEvent(false)};
-  // Set once when the port is about to close: reads and writes under way give up.
-  OwnedHandle closing{newEvent(true)};
   // The receive thread's wait and reads; the wait may stay pending between calls (a gathering
   // wait that ran out of time) and is finished by close().
   std::unique_ptr<PendingWait> wait = std::make_unique<PendingWait>();
   bool waitPending = false;
   int idleWaitEndings = 0;  // in a row; see kIdleEndingsBeforeBackOff
   OwnedHandle readDone{newEvent(true)};
-  // One writer at a time, each call one write; the event is reused under the lock.
-  std::mutex writeMutex;
+
+  // The send queue. A USB serial driver completes a write only with its USB transfer (at the next
+  // 1-ms frame), so holding each one-byte send until then would leave the line idle most of the
+  // time. Senders put their bytes in line and go on; the writer thread hands everything that has
+  // gathered meanwhile to the driver in one WriteFile as soon as the one before has completed. One
+  // write in flight, each sender's bytes contiguous and in call order.
+  std::mutex sendMutex;
+  std::condition_variable bytesQueued;   // the writer waits for bytes or the stop
+  std::condition_variable queueMoved;    // senders wait for room or for their bytes' write to end
+  std::string queued;                    // taken in, not yet handed to the driver
+  std::uint64_t takenIn = 0;             // bytes taken in since the open
+  std::uint64_t ended = 0;               // of those, bytes whose write has ended (or were dropped)
+  std::vector<WrittenWaiter*> writtenWaiters;
+  bool stopping = false;
+  // The driver's own time limit for a write of n bytes, as set with the port's time limits.
+  DWORD writeLimitConstant = 0;
+  DWORD writeLimitPerByte = 0;
+  // Set once when the port is about to close: wakes the writer out of its wait for a write's
+  // completion, and a read under way gives up.
+  OwnedHandle closing{newEvent(true)};
   OwnedHandle writeDone{newEvent(true)};
+  std::thread writer;
+
+  void writerLoop() noexcept;
+  // One WriteFile of all `bytes`; true when all of them were written.
+  bool writeOnce(const std::string& bytes, PortError& error) noexcept;
+  void stopWriter() noexcept;
 };
+
+void SerialBackend::Impl::writerLoop() noexcept {
+  std::unique_lock lock(sendMutex);
+  for (;;) {
+    bytesQueued.wait(lock, [this] { return stopping || !queued.empty(); });
+    if (stopping) return;
+    std::string batch;
+    batch.swap(queued);
+    lock.unlock();
+    queueMoved.notify_all();  // room again
+    PortError error = PortError::None;
+    const bool whole = writeOnce(batch, error);
+    lock.lock();
+    if (!whole) {
+      // The device's stream has a hole here: what waits behind it goes too, and the upload ends
+      // by the device's silence as after any lost send. Senders held for their bytes are told.
+      queued.clear();
+      for (WrittenWaiter* waiter : writtenWaiters)
+        if (waiter->end > ended) waiter->lost = error == PortError::None ? PortError::TimedOut : error;
+    }
+    ended = takenIn - queued.size();
+    queueMoved.notify_all();
+  }
+}
+
+bool SerialBackend::Impl::writeOnce(const std::string& bytes, PortError& error) noexcept {
+  const HANDLE handle = port.get();
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = writeDone.get();
+  ResetEvent(overlapped.hEvent);
+  if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    const DWORD refusal = GetLastError();
+    clearLineErrorAfter(handle, refusal);
+    error = portErrorFromWindows(refusal, PortStep::Line);
+    return false;
+  }
+  // The driver ends the write at its time limit; the wait here only guards against a driver that
+  // does not, and ends at once when the port is being closed.
+  const long long limit = static_cast<long long>(writeLimitConstant) +
+                          static_cast<long long>(writeLimitPerByte) * static_cast<long long>(bytes.size());
+  const std::array<HANDLE, 2> watched{overlapped.hEvent, closing.get()};
+  const DWORD waitLimit = static_cast<DWORD>(std::clamp<long long>(limit, 0, 24LL * 3600 * 1000) + kWriteCancelMargin);
+  const bool cancelled = WaitForMultipleObjects(2, watched.data(), FALSE, waitLimit) != WAIT_OBJECT_0;
+  if (cancelled) CancelIoEx(handle, &overlapped);
+  DWORD written = 0;
+  if (!GetOverlappedResult(handle, &overlapped, &written, TRUE)) {
+    const DWORD failure = GetLastError();
+    if (!cancelled) clearLineErrorAfter(handle, failure);
+    if (failure != ERROR_OPERATION_ABORTED) error = portErrorFromWindows(failure, PortStep::Line);
+  }
+  return written == bytes.size();
+}
+
+void SerialBackend::Impl::stopWriter() noexcept {
+  {
+    std::lock_guard lock(sendMutex);
+    stopping = true;
+  }
+  bytesQueued.notify_all();
+  queueMoved.notify_all();
+  SetEvent(closing.get());
+  if (writer.joinable()) writer.join();
+}
 
 SerialBackend::SerialBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -201,6 +305,12 @@ std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath
   }
   impl->port.reset(openDevice(devicePath, outcome));
   if (!impl->port.valid()) return nullptr;
+  try {
+    impl->writer = std::thread([self = impl.get()] { self->writerLoop(); });
+  } catch (const std::system_error& failure) {
+    outcome = {PortError::Failed, std::string("cannot start the port's writer thread: ") + failure.what()};
+    return nullptr;
+  }
   return std::unique_ptr<SerialBackend>(new SerialBackend(std::move(impl)));
 }
 
@@ -267,6 +377,11 @@ PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
   wanted.WriteTotalTimeoutConstant = static_cast<DWORD>(settings.writeTotalConstant.count());
   if (!SetCommTimeouts(impl_->port.get(), &wanted))
     return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the time limits");
+  {
+    std::lock_guard lock(impl_->sendMutex);
+    impl_->writeLimitConstant = wanted.WriteTotalTimeoutConstant;
+    impl_->writeLimitPerByte = wanted.WriteTotalTimeoutMultiplier;
+  }
   COMMTIMEOUTS held{};
   if (!GetCommTimeouts(impl_->port.get(), &held))
     return windowsFailure(GetLastError(), PortStep::Open, "cannot read the time limits back");
@@ -290,43 +405,30 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
-  std::lock_guard lock(impl_->writeMutex);
-  const HANDLE port = impl_->port.get();
-  WriteResult result;
-  if (WaitForSingleObject(impl_->closing.get(), 0) == WAIT_OBJECT_0) {
-    result.error = PortError::Failed;
-    return result;
-  }
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = impl_->writeDone.get();
-  ResetEvent(overlapped.hEvent);
-  if (!WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
-      GetLastError() != ERROR_IO_PENDING) {
-    const DWORD refusal = GetLastError();
-    clearLineErrorAfter(port, refusal);
-    result.error = portErrorFromWindows(refusal, PortStep::Line);
-    return result;
-  }
-  // The driver ends the write at its time limit (the same as `timeLimit`, set with the port's time
-  // limits); the wait here only guards against a driver that does not, and ends at once when the
-  // port is about to close.
-  bool cancelled = false;
-  const auto waitLimit = std::clamp<long long>(timeLimit.count(), 0, 24LL * 3600 * 1000) + kWriteCancelMargin;
-  const std::array<HANDLE, 2> watched{overlapped.hEvent, impl_->closing.get()};
-  if (WaitForMultipleObjects(2, watched.data(), FALSE, static_cast<DWORD>(waitLimit)) != WAIT_OBJECT_0) {
-    CancelIoEx(port, &overlapped);
-    cancelled = true;
-  }
-  DWORD written = 0;
-  const bool completed = GetOverlappedResult(port, &overlapped, &written, TRUE);
-  const DWORD failure = completed ? ERROR_SUCCESS : GetLastError();
-  result.written = written;
-  if (!completed && !(cancelled && failure == ERROR_OPERATION_ABORTED)) {
-    if (!cancelled) clearLineErrorAfter(port, failure);
-    result.error = portErrorFromWindows(failure, PortStep::Line);
-  }
-  return result;
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit, WriteHold hold) {
+  Impl& self = *impl_;
+  std::unique_lock lock(self.sendMutex);
+  // Room in the queue; a send larger than the whole queue goes in once the queue is empty.
+  const auto room = [&] {
+    return self.stopping || self.queued.empty() || self.queued.size() + bytes.size() <= kMostQueuedBytes;
+  };
+  if (!room() && !self.queueMoved.wait_for(lock, timeLimit, room)) return {};  // ran out of time: nothing sent
+  if (self.stopping) return {0, PortError::LineGone};
+  const bool writerIdle = self.queued.empty();
+  self.queued.append(bytes);
+  self.takenIn += bytes.size();
+  if (writerIdle) self.bytesQueued.notify_one();
+  if (hold == WriteHold::UntilQueued) return {bytes.size(), PortError::None};
+
+  // Every write ends within its time limit (or is cancelled a moment after it), and a failed one
+  // drops what waits behind it, so this wait ends too.
+  WrittenWaiter waiter{self.takenIn};
+  self.writtenWaiters.push_back(&waiter);
+  self.queueMoved.wait(lock, [&] { return self.stopping || self.ended >= waiter.end || waiter.lost != PortError::None; });
+  std::erase(self.writtenWaiters, &waiter);
+  if (waiter.lost != PortError::None) return {0, waiter.lost == PortError::TimedOut ? PortError::None : waiter.lost};
+  if (self.ended < waiter.end) return {0, PortError::LineGone};
+  return {bytes.size(), PortError::None};
 }
 
 WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
@@ -412,7 +514,8 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
 
 void SerialBackend::interruptWait() noexcept { SetEvent(impl_->wake.get()); }
 
-void SerialBackend::abandonWrites() noexcept { SetEvent(impl_->closing.get()); }
+// The writer gives up its write under way (cancelled) and what waits behind it; senders return.
+void SerialBackend::abandonWrites() noexcept { impl_->stopWriter(); }
 
 std::optional<std::size_t> SerialBackend::queuedCount() {
   DWORD errors = 0;
@@ -463,8 +566,9 @@ std::optional<std::string> SerialBackend::read(std::size_t maxBytes) {
 
 void SerialBackend::close() noexcept {
   if (!impl_ || !impl_->port.valid()) return;
+  // Bytes still queued are dropped with the driver's below; a write in flight is cancelled.
+  impl_->stopWriter();
   const HANDLE port = impl_->port.get();
-  SetEvent(impl_->closing.get());
   // An empty mask ends a pending WaitCommEvent (Wine: with an error), which must have ended before
   // its state goes away. A driver that does not end it so is asked to cancel it (Wine ignores
   // that for the wait, hence the mask first); writes and reads under way are cancelled with it.

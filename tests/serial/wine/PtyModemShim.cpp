@@ -8,6 +8,15 @@
 // and that count is answered as zero; anyone else asking the count (the program's queue query)
 // gets the true one.
 //
+// With PTY_SHIM_USB_WRITE_COMPLETION set it also plays the write side of a full-speed USB serial
+// driver at its slowest, as Windows drivers for FT232R, CP2102, CH340 and PL2303 behave: a write on
+// a pseudo terminal completes only at the next 1-ms boundary after it started, and one write at a
+// time (a write waits for the one before it). The figures: such a driver completes a write with
+// its USB transfer, and a full-speed host schedules transfers in frames of 1 ms (USB 2.0
+// specification, 8.4.3: a start-of-frame packet every 1.000 ms); an adapter maker's manual says of
+// byte-by-byte writers that "it takes 1 ms to send the next byte". The bytes themselves reach the
+// far end at once; only the writer is held.
+//
 // Two more misbehaviours of real drivers, each counted from the program's first wait (the first
 // modem-line query followed by the input count) and each for the number of waits the variable says:
 // - PTY_SHIM_REFUSED_WAITS=N: the next N modem-line queries are refused, as a driver with
@@ -17,6 +26,10 @@
 //   queued, as a driver that left a notification recorded for bytes a read already took; Wine's
 //   wait then ends at once with EV_RXCHAR and nothing to read.
 #include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
@@ -116,4 +129,37 @@ extern "C" int __ioctl_time64(int fd, unsigned long request, ...) {
   void* argument = argumentOf(arguments);
   va_end(arguments);
   return answerModemRequest(real, fd, request, argument);
+}
+
+namespace {
+
+const bool modellingUsbWrites = std::getenv("PTY_SHIM_USB_WRITE_COMPLETION") != nullptr;
+pthread_mutex_t usbWriteOrder = PTHREAD_MUTEX_INITIALIZER;  // one write at a time
+constexpr long long kUsbFrameNanoseconds = 1'000'000;
+
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+
+// Holds the caller until the first frame boundary after `started` (CLOCK_MONOTONIC).
+void awaitNextFrame(const timespec& started) {
+  const long long startedAt = static_cast<long long>(started.tv_sec) * 1'000'000'000 + started.tv_nsec;
+  const long long boundary = (startedAt / kUsbFrameNanoseconds + 1) * kUsbFrameNanoseconds;
+  const timespec until{static_cast<time_t>(boundary / 1'000'000'000), static_cast<long>(boundary % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+  static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+  if (!modellingUsbWrites || !isPseudoTerminal(fd)) return real(fd, buffer, count);
+  pthread_mutex_lock(&usbWriteOrder);
+  timespec started{};
+  clock_gettime(CLOCK_MONOTONIC, &started);
+  const ssize_t result = real(fd, buffer, count);
+  const int writeError = errno;
+  awaitNextFrame(started);
+  pthread_mutex_unlock(&usbWriteOrder);
+  errno = writeError;
+  return result;
 }

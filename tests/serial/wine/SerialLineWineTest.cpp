@@ -291,6 +291,7 @@ struct LatencyCase {
   std::optional<DWORD> latencyTimer;  // none: the driver keeps no setting for the port
   const wchar_t* itsPort;
   std::chrono::microseconds gap;
+  const char* advice;  // what the line on standard error names; none when the timer is low enough
 };
 
 class FtdiLatencyTest : public ::testing::TestWithParam<LatencyCase> {};
@@ -304,17 +305,26 @@ TEST_P(FtdiLatencyTest, GatherGapFollowsThePortsLatencyTimer) {
   THIEventFromData selectedPort;
   com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
   selectedPort.doData(TData(kMappedPort));
+  testing::internal::CaptureStderr();
   com.doOpenPort(TData());
+  const std::string told = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(com.isOpen());
   EXPECT_EQ(com.gatherGap(), GetParam().gap);
+  if (GetParam().advice == nullptr) {
+    EXPECT_EQ(told, "");
+  } else {
+    EXPECT_NE(told.find(GetParam().advice), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  }
   com.doClosePort(TData());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FtdiLatencyTest, ::testing::Values(
-    LatencyCase{std::nullopt, L"COM5", 34ms},  // the driver's default, 16 ms: 2 x 16 + 2 ms
-    LatencyCase{2, L"COM5", 6ms},
-    LatencyCase{1, L"com5", 5ms},                 // the name compared without regard to case
-    LatencyCase{2, L"COM6", 34ms}));              // another port's setting
+    LatencyCase{std::nullopt, L"COM5", 34ms, "COM5: the FTDI adapter's latency timer is 16 ms (the driver's default)"},
+    LatencyCase{2, L"COM5", 6ms, nullptr},
+    LatencyCase{1, L"com5", 5ms, nullptr},  // the name compared without regard to case
+    LatencyCase{3, L"COM5", 8ms, "COM5: the FTDI adapter's latency timer is 3 ms;"},
+    LatencyCase{2, L"COM6", 34ms, "latency timer is 16 ms"}));  // another port's setting              // another port's setting
 
 // The identification and upload units on the mapped port, linked as the main window links them.
 class UploadOverMappedPortTest : public ::testing::Test {
