@@ -53,6 +53,8 @@ std::optional<std::string> IncomingChunks::take(std::size_t count) {
   gathered_.erase(0, chunk.size());
   if (chunk.size() == count) return chunk;
   const std::optional<std::string> rest = line_.read(count - chunk.size());
+  // A read that fails for good means the line has gone (the backend clears passing errors itself).
+  if (!rest) lineGone_ = true;
   if (!rest) return chunk.empty() ? std::nullopt : std::optional(chunk);
   return chunk + *rest;
 }

@@ -27,11 +27,13 @@ class IncomingChunks {
   // left. Bytes gathered when a stop comes are dropped (no delivery had begun).
   std::optional<std::size_t> next();
   // Up to `count` bytes of the chunk: those already gathered, then what the line still holds.
-  // Nothing when the line's read fails and nothing had been gathered.
+  // Nothing when the line's read fails and nothing had been gathered; a failed read counts as the
+  // line gone.
   std::optional<std::string> take(std::size_t count);
   // Drops the chunk's bytes that nobody took, so that the next wait sleeps.
   void dropUntaken(std::size_t count);
-  // True once the line has gone: the chunk that next() announced is the last one.
+  // True once the line has gone: the chunk that next() announced (or take() failed to read) is the
+  // last one.
   bool lineGone() const { return lineGone_; }
 
  private:

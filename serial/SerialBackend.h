@@ -4,8 +4,9 @@
 //
 // Threads: open, the apply steps and close run on the user-interface thread; waitForInput,
 // queuedCount and read on the receive thread; write on any thread (calls are serialised inside,
-// so each call's bytes go out as one contiguous run, in call order); interruptWait on any thread.
-// On Windows the port also has a writer thread of its own, which hands queued bytes to the driver.
+// so each call's bytes go out as one contiguous run, in call order); interruptWait and
+// abandonWrites on any thread. On Windows the port also has a writer thread of its own, which hands
+// queued bytes to the driver.
 
 #include <chrono>
 #include <cstddef>
@@ -113,9 +114,15 @@ class SerialBackend final : public ReceivingLine {
   // Writes all bytes, or those that went out before `timeLimit` had passed since the write first
   // had to wait for room on the line. A write that never waits reads no clock. Held as `hold` says;
   // a queued write reports its bytes as written once they are in line (a later failure loses them
-  // and whatever waits behind them: the device's stream is broken there anyway).
+  // and whatever waits behind them: the device's stream is broken there anyway). A line that has
+  // stopped taking bytes costs one time limit, not one per write: once a write has run out its
+  // limit, later writes wait for nothing until the line takes bytes again. Nothing is ever written
+  // twice.
   WriteResult write(std::string_view bytes, std::chrono::milliseconds timeLimit,
                     WriteHold hold = WriteHold::UntilWritten);
+  // Wakes a write that waits for the line and makes every later write return at once with nothing
+  // written (error Failed): the port is about to close. Any thread.
+  void abandonWrites() noexcept;
   WaitResult waitForInput(std::chrono::microseconds limit = kNoLimit) override;
   // Wakes waitForInput (now or, if it is not waiting yet, its next call).
   void interruptWait() noexcept;

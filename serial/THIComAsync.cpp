@@ -100,6 +100,9 @@ void THIComAsync::closePort() noexcept {
   }
   if (receiveThread_.joinable()) {
     receiveThread_.request_stop();
+    // A delivery may be sending a page to a line that stopped taking bytes: its writes give up at
+    // once, so the delivery ends within moments whatever the line does.
+    port_->abandonWrites();
     port_->interruptWait();
     receiveThread_.join();  // a delivery under way finishes first; it never waits for this thread
   }
@@ -133,8 +136,9 @@ void THIComAsync::doReadQueued(const TData& value) {
   readInDelivery_.store(true);
   const std::int32_t wanted = value.toInt();
   const std::size_t count = wanted > 0 ? std::min(static_cast<std::size_t>(wanted), kLargestRead) : 0;
-  const auto chunk = incoming_->take(count);
-  onReceived.fire(TData(chunk.value_or(std::string())));
+  // A read that could not be made delivers nothing; the loop's next wait tells whether the line
+  // is still there.
+  if (const auto chunk = incoming_->take(count)) onReceived.fire(TData(*chunk));
 }
 
 void THIComAsync::receiveLoop(const std::stop_token& stop) {

@@ -40,6 +40,8 @@ constexpr std::array kScenarios = {
                    [](DeviceSettings& s) { s.deliveryTick = milliseconds(1); }},
     DeviceScenario{"slow-ack", "every acknowledgement comes 200 ms late", [](DeviceSettings& s) { s.ackDelay = milliseconds(200); }},
     DeviceScenario{"hang-up", "the line is closed once page 3 has arrived", [](DeviceSettings& s) { s.hangUpAtPage = 3; }},
+    DeviceScenario{"stuck-line", "the line stops taking the tool's bytes once page 3 has arrived",
+                   [](DeviceSettings& s) { s.stopLineAfterPage = 3; }},
 };
 
 }  // namespace

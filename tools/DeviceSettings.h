@@ -66,4 +66,9 @@ struct DeviceSettings {
   std::chrono::milliseconds ackDelay{0};
   // Once page k has been received the device closes the line instead of acknowledging it.
   std::optional<std::size_t> hangUpAtPage;
+  // Once page k has been received, and before it is acknowledged, the tool's side of the line stops
+  // taking bytes, as behind a device that stops reading or a wedged driver: on a pseudo terminal of
+  // the simulator's own the tool's output is held (tcflow TCOOFF); nothing the tool writes after
+  // that arrives. Elsewhere the setting is ignored.
+  std::optional<std::size_t> stopLineAfterPage;
 };

@@ -46,6 +46,8 @@ after "PUSK" has come (unless --keep-running), or on SIGINT/SIGTERM. Pages count
   --delivery-tick=MS           pass replies on at ticks MS apart, cut where a tick falls (a USB bridge)
   --ack-delay=MS               wait MS before each acknowledgement
   --hang-up-at=K               close the line once page K has arrived
+  --stop-line-after=K          once page K has arrived, before its acknowledgement, stop taking
+                               the tool's bytes (its pseudo terminal's output held; not on DEVICE)
   --fault=NAME                 a named misbehaviour with a typical setting; --fault=list lists them
   --keep-running               go on after "PUSK"
   --help                       this text
@@ -143,6 +145,8 @@ Options parseOptions(int argc, char** argv) {
       s.ackDelay = needMilliseconds();
     } else if (name == "--hang-up-at") {
       s.hangUpAtPage = needNumber();
+    } else if (name == "--stop-line-after") {
+      s.stopLineAfterPage = needNumber();
     } else if (name == "--fault" && value == "list") {
       for (const DeviceScenario& scenario : deviceScenarios()) {
         std::printf("%-22.*s %.*s\n", static_cast<int>(scenario.name.size()), scenario.name.data(),

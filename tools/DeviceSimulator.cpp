@@ -38,10 +38,12 @@ timespec toTimespec(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<void()> closeLine)
+DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<void()> closeLine,
+                                 std::function<void()> stopLine)
     : fd_(fd),
       settings_(std::move(settings)),
       closeLine_(std::move(closeLine)),
+      stopLine_(std::move(stopLine)),
       byteTime_(std::chrono::duration_cast<Clock::duration>(
           std::chrono::nanoseconds(std::int64_t{kLineBitsPerByte} * 1'000'000'000 / kLineBitsPerSecond))),
       ackCuts_(settings_.ackCutSeed) {
@@ -50,7 +52,8 @@ DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<
 }
 
 DeviceSimulator::DeviceSimulator(PseudoTerminal& line, DeviceSettings settings)
-    : DeviceSimulator(line.masterFd(), std::move(settings), [&line] { line.closeMaster(); }) {}
+    : DeviceSimulator(
+          line.masterFd(), std::move(settings), [&line] { line.closeMaster(); }, [&line] { line.holdSlaveOutput(); }) {}
 
 DeviceSimulator::~DeviceSimulator() noexcept {
   stop();
@@ -290,6 +293,11 @@ void DeviceSimulator::completePage() {
   if (settings_.hangUpAtPage == page) {
     hangUp();
     return;
+  }
+  if (settings_.stopLineAfterPage == page && stopLine_) {
+    // Before the acknowledgement, so that nothing of the next page gets through.
+    stopLine_();
+    updateReport([](DeviceReport& r) { r.lineStopped = true; });
   }
   if (page >= settings_.pageCount) return;
   if (settings_.silentFromPage && page >= *settings_.silentFromPage) return;

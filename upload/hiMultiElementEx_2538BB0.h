@@ -3,7 +3,9 @@
 // device pace the transfer by acknowledging each page with the running checksum, sends "PUSK" on the
 // final acknowledgement, and reports a device that falls silent for three timer ticks.
 // Threads: doStartUpload on the UI thread, doReply on the receive thread, the silence tick on the
-// timer's thread; the unit serializes the three with one lock (see doReply for the one exception).
+// timer's thread. Start and reply are serialized by one lock (see doReply for the one exception);
+// the silence count has a lock of its own, so that a page held up on a line that stopped taking
+// bytes never holds the count back: the silence is reported while the page is still being sent.
 
 #include <atomic>
 #include <chrono>
@@ -62,8 +64,11 @@ class TClassMultiElementEx_2538BB0 {
   void silenceTick();
 
   // Recursive so that a handler which calls back into the unit on the same thread does not
-  // deadlock against itself.
+  // deadlock against itself. Guards the image position, the checksum and the page count.
   std::recursive_mutex mutex_;
+  // Guards the silence count and its report; never held while a page is sent. Recursive for the
+  // same reason as the lock above.
+  std::recursive_mutex silenceMutex_;
   FirmwareImage image_;
   RunningChecksum checksum_;
   // The acknowledgement the last page asks for, for replyComplete: the checksum after it in the low

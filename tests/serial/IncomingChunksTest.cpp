@@ -34,12 +34,14 @@ class ScriptedLine final : public ReceivingLine {
   }
   std::optional<std::size_t> queuedCount() override { return queue_.size(); }
   std::optional<std::string> read(std::size_t maxBytes) override {
+    if (readsFail) return std::nullopt;
     std::string bytes = queue_.substr(0, maxBytes);
     queue_.erase(0, bytes.size());
     return bytes;
   }
 
   std::vector<std::chrono::microseconds> limits;  // of every wait, in order
+  bool readsFail = false;                          // as on a line whose device has gone
 
  private:
   std::deque<Step> steps_;
@@ -134,6 +136,17 @@ TEST(IncomingChunksTest, AWholeReplyEndsTheGatheringWithoutAWaitForMore) {
 TEST(IncomingChunksTest, AChunkNeverGrowsPastTheLargestOne) {
   ScriptedLine line({{InputReady, "abc"}, {InputReady, "defg"}, {InputReady, "h"}, {Quiet, ""}});
   EXPECT_EQ(chunksOf(line, 2ms, 5), (std::vector<std::string>{"abcde", "fgh"}));
+}
+
+// A read that fails (the device has gone, or a driver error that clearing did not mend) hands on
+// nothing, and the loop ends instead of waiting again on a line it cannot read.
+TEST(IncomingChunksTest, AFailedReadDeliversNothingAndEndsTheChunks) {
+  ScriptedLine line({{InputReady, "ab"}, {InputReady, "cd"}});
+  line.readsFail = true;
+  IncomingChunks incoming(line, 0us, 4096);
+  ASSERT_EQ(incoming.next(), std::optional<std::size_t>(2));
+  EXPECT_EQ(incoming.take(2), std::nullopt);
+  EXPECT_TRUE(incoming.lineGone());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -370,6 +372,42 @@ TEST_F(UploadUnitTest, TicksDuringALongUploadDoneHandlerStillCountAndReport) {
   EXPECT_EQ(log.named("onProgress").back().value.toInt(), 2);
 }
 
+// A line that stops taking bytes holds a page's send inside the reply that asked for it. The
+// silence must still be counted and reported meanwhile, not once the page is through.
+TEST_F(UploadUnitTest, SilenceIsReportedWhileAPageIsHeldUpOnTheLine) {
+  const milliseconds interval(20);
+  std::mutex lineMutex;
+  std::condition_variable lineMoves;
+  bool lineStopped = false;
+  std::atomic<bool> reportedWhileHeld{false};
+  image_ = patternImage(1024);
+  unit = std::make_unique<Unit>(interval, image_);
+  log.attach(*unit, [&](const UploadEvent& e) {
+    std::unique_lock lock(lineMutex);
+    if (e.name == "onSend" && lineStopped) {
+      // Held until the report comes; a generous limit only so that a unit that never reports
+      // fails the test instead of hanging it.
+      if (!lineMoves.wait_for(lock, std::chrono::seconds(20), [&] { return !lineStopped; })) lineStopped = false;
+    } else if (e.name == "onUploadError" && e.value.isInt() && lineStopped) {
+      reportedWhileHeld = true;
+      lineStopped = false;
+      lineMoves.notify_all();
+    }
+  });
+  start();
+  {
+    std::lock_guard lock(lineMutex);
+    lineStopped = true;
+  }
+  const std::string pageAck = ack();
+  std::thread receiveThread([&] { reply(pageAck); });
+  receiveThread.join();
+  EXPECT_TRUE(reportedWhileHeld.load());
+  // The page still went out whole and in order once the line moved again.
+  EXPECT_EQ(log.named("onSend").size(), 512u);
+  EXPECT_EQ(log.named("onProgress").size(), 1u);
+}
+
 TEST_F(UploadUnitTest, EntryPointsFromThreeThreadsStaySerialized) {
   const milliseconds interval(1);
   make(interval);
@@ -383,8 +421,11 @@ TEST_F(UploadUnitTest, EntryPointsFromThreeThreadsStaySerialized) {
   clicker.join();
   receiver.join();
   unit.reset();
-  // Every send is followed by its own checksum text: no page interleaved with another.
-  const auto events = log.events();
+  // Every send is followed by its own checksum text: no page interleaved with another. Silence
+  // reports are left out: the count runs beside the sending and may report between any two events.
+  std::vector<UploadEvent> events;
+  for (auto& e : log.events())
+    if (!(e.name == "onUploadError" && e.value.isInt())) events.push_back(e);
   std::uint16_t crc = 0xFFFF;
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (events[i].name != "onSend") continue;

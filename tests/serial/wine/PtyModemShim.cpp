@@ -16,6 +16,15 @@
 // specification, 8.4.3: a start-of-frame packet every 1.000 ms); an adapter maker's manual says of
 // byte-by-byte writers that "it takes 1 ms to send the next byte". The bytes themselves reach the
 // far end at once; only the writer is held.
+//
+// Two more misbehaviours of real drivers, each counted from the program's first wait (the first
+// modem-line query followed by the input count) and each for the number of waits the variable says:
+// - PTY_SHIM_REFUSED_WAITS=N: the next N modem-line queries are refused, as a driver with
+//   abort-on-error set refuses every request after a framing error, a break or an overrun until
+//   the program clears its error state; Wine then fails the wait with ERROR_OPERATION_ABORTED.
+// - PTY_SHIM_STRAY_NOTIFICATIONS=N: the next N waits are told of one received byte where none is
+//   queued, as a driver that left a notification recorded for bytes a read already took; Wine's
+//   wait then ends at once with EV_RXCHAR and nothing to read.
 #include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
@@ -26,7 +35,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -46,6 +57,23 @@ bool isPseudoTerminal(int fd) {
 namespace {
 
 const bool losingReceiveNotifications = std::getenv("PTY_SHIM_LOSE_RECEIVE_NOTIFICATIONS") != nullptr;
+
+int countFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atoi(value) : 0;
+}
+
+// Takes one from `left` while there is any; true when it did.
+bool takeOne(std::atomic<int>& left) {
+  int now = left.load();
+  while (now > 0 && !left.compare_exchange_weak(now, now - 1)) {
+  }
+  return now > 0;
+}
+
+std::atomic<bool> programHasWaited{false};
+std::atomic<int> refusedWaitsLeft{countFromEnvironment("PTY_SHIM_REFUSED_WAITS")};
+std::atomic<int> strayNotificationsLeft{countFromEnvironment("PTY_SHIM_STRAY_NOTIFICATIONS")};
 // Set by a modem-line query on this thread, cleared by the next request: Wine's wait asks the
 // input count right after the modem lines, its queue query does not.
 thread_local bool modemLinesJustAsked = false;
@@ -56,14 +84,26 @@ int answerModemRequest(IoctlFunction real, int fd, unsigned long request, void* 
   const bool afterModemQuery = modemLinesJustAsked;
   modemLinesJustAsked = false;
   const bool modemRequest = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
+  if (request == TIOCMGET && programHasWaited.load() && isPseudoTerminal(fd) && takeOne(refusedWaitsLeft)) {
+    errno = EIO;
+    return -1;
+  }
   if (modemRequest && isPseudoTerminal(fd)) {
     if (request == TIOCMGET && argument != nullptr) *static_cast<int*>(argument) = TIOCM_DSR | TIOCM_CTS | TIOCM_CAR;
     modemLinesJustAsked = request == TIOCMGET;
     return 0;
   }
-  if (losingReceiveNotifications && afterModemQuery && request == TIOCINQ && isPseudoTerminal(fd)) {
-    if (argument != nullptr) *static_cast<int*>(argument) = 0;
-    return 0;
+  if (afterModemQuery && request == TIOCINQ && isPseudoTerminal(fd)) {
+    if (losingReceiveNotifications) {
+      if (argument != nullptr) *static_cast<int*>(argument) = 0;
+      return 0;
+    }
+    const bool firstWait = !programHasWaited.exchange(true);
+    const int result = real(fd, request, argument);
+    if (!firstWait && result == 0 && argument != nullptr && *static_cast<int*>(argument) == 0 &&
+        takeOne(strayNotificationsLeft))
+      *static_cast<int*>(argument) = 1;
+    return result;
   }
   return real(fd, request, argument);
 }

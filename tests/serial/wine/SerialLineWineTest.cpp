@@ -413,11 +413,15 @@ TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
   EXPECT_TRUE(outputDrained(5s));
 }
 
+// Also run with the shim playing a driver that refuses waits after a line error, and one that
+// notifies received bytes already taken: neither may end reception nor hand on an empty chunk.
 TEST_F(UploadOverMappedPortTest, WrongChecksumEndsInTheRejectedReply) {
   ASSERT_TRUE(identifyThenStart());
   ASSERT_TRUE(waitForEnd(120s));
   ASSERT_EQ(recorder_.values("error").size(), 1u);
   EXPECT_TRUE(recorder_.values("error").front().isStr()) << "the reply's hex text, not the silence report";
+  EXPECT_EQ(recorder_.values("error").front().toStr().size(), 4u) << "the hex text of a two-byte reply";
+  EXPECT_EQ(recorder_.values("progress").size(), 3u) << "pages 0 to 2 acknowledged";
   EXPECT_TRUE(recorder_.values("done").empty());
 }
 
@@ -426,6 +430,19 @@ TEST_F(UploadOverMappedPortTest, SilentDeviceEndsInTheSilenceReport) {
   ASSERT_TRUE(waitForEnd(120s));
   ASSERT_FALSE(recorder_.values("error").empty());
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+}
+
+// The line stops taking bytes once page 3 has arrived: page 4's first write never completes. The
+// silence is reported as on any line, and the close returns at once, the write cancelled.
+TEST_F(UploadOverMappedPortTest, StuckLineEndsBySilenceAndTheCloseReturns) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_FALSE(recorder_.values("error").empty());
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+  EXPECT_EQ(recorder_.values("progress").size(), 4u);
+  com_.doClosePort(TData());
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_FALSE(com_.receiving());
 }
 
 // CPU time this process has used so far, user and kernel.
