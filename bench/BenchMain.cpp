@@ -133,7 +133,7 @@ int measureAdapterModel(std::span<const std::uint8_t> image, int runs) {
   const double lineMillis =
       static_cast<double>(image.size()) * kLineBitsPerByte * 1000.0 / static_cast<double>(kLineBitsPerSecond);
   std::printf("adapter model: simulator paced at 38462 bit/s, replies passed on at 1-ms ticks; program on a port\n"
-              "seen as an FTDI bridge at 1 ms (gather gap 5 ms) against a bare writer, %d run(s) of each\n", runs);
+              "seen as an FTDI bridge (gather gap 34 ms) against a bare writer, %d run(s) of each\n", runs);
   std::printf("machine: %s\nimage line time: %.1f ms\n\nrun   program wall ms   bare writer wall ms\n",
               machineDescription().c_str(), lineMillis);
   std::fflush(stdout);
