@@ -124,36 +124,54 @@ int programOnly(std::span<const std::uint8_t> image, int runs) {
   return 0;
 }
 
-// The gather gap's cost: the same paced upload through the program on a port without the gap and
-// on one seen as an FTDI bridge at its 1-ms latency, in turns.
-int measureGapCost(std::span<const std::uint8_t> image, int runs) {
-  constexpr double kCostTargetPercent = 3;
-  std::printf("gather-gap cost: the program's upload, simulator paced at 38462 bit/s, %d run(s) of each\n", runs);
-  std::printf("machine: %s\n\nrun   no gap wall ms   gap 1.75 ms wall ms\n", machineDescription().c_str());
+// The adapter model: the simulator paced at the line rate and passing its replies on at 1-ms ticks,
+// as an FTDI bridge at its lowest latency does (cut wherever a tick falls); the program on a port
+// seen as that bridge, against a bare writer on the same model, in turns; both against the time the
+// image takes on the wire.
+int measureAdapterModel(std::span<const std::uint8_t> image, int runs) {
+  constexpr double kRatioTargetOnTheModel = 1.01;
+  const double lineMillis =
+      static_cast<double>(image.size()) * kLineBitsPerByte * 1000.0 / static_cast<double>(kLineBitsPerSecond);
+  std::printf("adapter model: simulator paced at 38462 bit/s, replies passed on at 1-ms ticks; program on a port\n"
+              "seen as an FTDI bridge (gather gap 34 ms) against a bare writer, %d run(s) of each\n", runs);
+  std::printf("machine: %s\nimage line time: %.1f ms\n\nrun   program wall ms   bare writer wall ms\n",
+              machineDescription().c_str(), lineMillis);
   std::fflush(stdout);
-  std::vector<double> without, with;
+  DeviceSettings model;
+  model.paceAtLineRate = true;
+  model.deliveryTick = std::chrono::milliseconds(1);
+  std::vector<double> program, writer, programTurns, writerTurns;
   try {
     for (int run = 1; run <= runs; ++run) {
-      UploadMeasurement plain, gathered;
+      UploadMeasurement p, w;
+      const ProgramUploadLine line{.paced = true, .adapterTicks = true, .bridgeGap = true};
       if (run % 2) {
-        plain = measureProgramUpload(image, {.paced = true, .bridgeGap = false});
-        gathered = measureProgramUpload(image, {.paced = true, .bridgeGap = true});
+        p = measureProgramUpload(image, line);
+        w = measureFloor(image, model);
       } else {
-        gathered = measureProgramUpload(image, {.paced = true, .bridgeGap = true});
-        plain = measureProgramUpload(image, {.paced = true, .bridgeGap = false});
+        w = measureFloor(image, model);
+        p = measureProgramUpload(image, line);
       }
-      without.push_back(millis(plain.wall));
-      with.push_back(millis(gathered.wall));
-      std::printf("%3d   %14.1f   %19.1f\n", run, without.back(), with.back());
+      program.push_back(millis(p.wall));
+      writer.push_back(millis(w.wall));
+      programTurns.insert(programTurns.end(), p.deviceTurnaroundMicros.begin(), p.deviceTurnaroundMicros.end());
+      writerTurns.insert(writerTurns.end(), w.deviceTurnaroundMicros.begin(), w.deviceTurnaroundMicros.end());
+      std::printf("%3d   %15.1f   %19.1f\n", run, program.back(), writer.back());
       std::fflush(stdout);
     }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
     return 1;
   }
-  const double cost = (median(with) / median(without) - 1) * 100;
-  std::printf("\nmedians: no gap %.1f ms, gap %.1f ms; cost %+.2f %%   (target <= %.0f %%: %s)\n", median(without),
-              median(with), cost, kCostTargetPercent, verdict(cost <= kCostTargetPercent));
+  const double ratio = median(program) / median(writer);
+  std::printf("\nmedians: program %.1f ms (%.3f x line time), bare writer %.1f ms (%.3f x line time)\n",
+              median(program), median(program) / lineMillis, median(writer), median(writer) / lineMillis);
+  std::printf("program / bare writer: %.4f   (target <= %.2f: %s)\n", ratio, kRatioTargetOnTheModel,
+              verdict(ratio <= kRatioTargetOnTheModel));
+  // The device's view: its acknowledgement passed on (the tick's write) -> the next page's first
+  // byte received. A whole acknowledgement that waited for a gap would show it here.
+  std::printf("device: acknowledgement passed on -> next page's first byte, median us: program %.1f, bare writer %.1f\n",
+              median(programTurns), median(writerTurns));
   return 0;
 }
 
@@ -172,7 +190,7 @@ int main(int argc, char** argv) {
   }
 
   const auto image = embeddedFirmware();
-  if (options->pacedGap) return measureGapCost(image, options->runs);
+  if (options->pacedGap) return measureAdapterModel(image, options->runs);
   std::printf("upload benchmark: %zu pages of 256 bytes (%zu bytes), unpaced simulator on pseudo terminals\n",
               image.size() / 256, image.size());
   std::printf("machine: %s\n", machineDescription().c_str());

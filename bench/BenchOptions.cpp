@@ -8,9 +8,10 @@ const char* const kUsage =
     "  --runs N        timed uploads through the program and of the bare writer, N of each (default 5),\n"
     "                  taken in alternating order\n"
     "  --program-only  N uploads through the program alone, no bare writer (to run under a profiler)\n"
-    "  --paced-gap     instead: the program's upload with the simulator paced at the line rate, on a\n"
-    "                  port seen as an FTDI bridge (gathering pieces) and as a plain one, N of each\n"
-    "                  (default 1; each takes about 70 s)\n";
+    "  --paced-gap     instead: the adapter model (simulator paced at the line rate, its replies passed\n"
+    "                  on at 1-ms ticks as an FTDI bridge does): the program on a port seen as that\n"
+    "                  bridge against a bare writer on the same model, N of each (default 1; each\n"
+    "                  takes about 70 s), both against the image's line time\n";
 constexpr int kMostRuns = 100;
 
 std::optional<int> runCount(const std::string& text) {

@@ -102,9 +102,9 @@ void drainInput(int fd) {
 
 }  // namespace
 
-UploadMeasurement measureFloor(std::span<const std::uint8_t> image) {
+UploadMeasurement measureFloor(std::span<const std::uint8_t> image, const DeviceSettings& settings) {
   PseudoTerminal line;
-  DeviceSimulator device(line);
+  DeviceSimulator device(line, settings);
   device.start();
   Descriptor port(::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (port.get() < 0) fail("open " + line.slavePath());

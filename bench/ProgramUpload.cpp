@@ -39,9 +39,15 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, Prog
   PseudoTerminal line;
   DeviceSettings settings;
   settings.paceAtLineRate = how.paced;
+  if (how.adapterTicks) settings.deliveryTick = std::chrono::milliseconds(1);
   DeviceSimulator device(line, settings);
   device.start();
-  PreparedPortTree tree({line.slavePath()}, how.bridgeGap ? std::optional(BridgeLook{}) : std::nullopt);
+  // The driver's default latency timer, 16 ms, so a gap of 34 ms: on a loaded machine the
+  // simulator's thread may wait for the processor between the pieces of a cut reply for longer
+  // than the 5 ms of a 1-ms timer, which a real adapter's pieces do not. Whole replies never wait
+  // for the gap, and a cut one only until its rest is in, so its length does not show in the time.
+  const BridgeLook ftdi{.driver = "ftdi_sio", .latencyTimerMs = 16};
+  PreparedPortTree tree({line.slavePath()}, how.bridgeGap ? std::optional(ftdi) : std::nullopt);
   const auto uploadTimeout = how.paced ? kPacedUploadTimeout : kUploadTimeout;
   UploadMeasurement measured;
   {

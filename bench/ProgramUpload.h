@@ -13,10 +13,12 @@
 
 #include "bench/UploadMeasurement.h"
 
-// How the line behaves: the simulator paced at the line rate, and the port seen by the catalog as
-// an FTDI bridge at its 1-ms latency (so the receive thread gathers pieces for 1.75 ms).
+// How the line behaves: the simulator paced at the line rate, its replies passed on at 1-ms ticks
+// as an FTDI bridge does, and the port seen by the catalog as an FTDI bridge (so the receive thread
+// gathers the pieces of a cut reply, for up to 34 ms).
 struct ProgramUploadLine {
   bool paced = false;
+  bool adapterTicks = false;
   bool bridgeGap = false;
 };
 

@@ -5,6 +5,8 @@
 
 #include "hiSimpleForm_24C8870.h"
 
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -112,6 +114,13 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&errorCheck_->firstOperand,                             dataPoint(doneSwitch_, &THISwitch::value)},
       {&errorViewValue_->data,                                 dataPoint(errorViewGate_, &THIEventFromData::value)},
   };
+
+  // What the receive thread hands on without waiting out the gather gap: a reply that the unit it
+  // would now be routed to can judge whole (the upload unit's acknowledgements; the identification
+  // reply, whose length is not known, always waits the gap).
+  constexpr std::size_t routedToUpload = 1;  // the router's output linked to the upload unit above
+  router.setCompleteness(routedToUpload, [&upload](std::string_view bytes) { return upload.replyComplete(bytes); });
+  port.setReplyCompleteness([&router](std::string_view bytes) { return router.replyComplete(bytes); });
 
   for (const auto& [source, target] : links) source->link(target);
   for (const auto& [source, target] : outputs) source->link(target);

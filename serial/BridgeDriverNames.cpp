@@ -1,7 +1,7 @@
 #include "BridgeDriverNames.h"
 
 #include <array>
-#include <utility>
+#include <string_view>
 
 #include "PortCatalog.h"
 #include "PortName.h"
@@ -13,20 +13,36 @@ namespace {
 // by a few milliseconds.
 constexpr std::chrono::milliseconds kFtdiDefaultLatency{16};
 
-constexpr std::array<std::pair<std::string_view, std::chrono::milliseconds>, 7> kBridgeDrivers{{
-    {"\\Device\\VCP", kFtdiDefaultLatency},                         // FTDI
-    {"\\Device\\FTDIBUS", kFtdiDefaultLatency},                     // FTDI, older drivers
-    {"\\Device\\Silabser", PortCatalog::kUnknownBridgeLatency},      // Silicon Labs CP210x
-    {"\\Device\\CH341SER", PortCatalog::kUnknownBridgeLatency},      // WCH CH340, CH341
-    {"\\Device\\wchusbserial", PortCatalog::kUnknownBridgeLatency},  // WCH, newer drivers
-    {"\\Device\\ProlificSerial", PortCatalog::kUnknownBridgeLatency},  // Prolific PL2303
-    {"\\Device\\PL2303", PortCatalog::kUnknownBridgeLatency},        // Prolific, other drivers
+struct BridgeDriver {
+  std::string_view prefix;
+  std::chrono::milliseconds latency;
+  bool ftdi;  // keeps a latency timer per port that the user may set
+};
+
+constexpr std::array<BridgeDriver, 7> kBridgeDrivers{{
+    {"\\Device\\VCP", kFtdiDefaultLatency, true},                           // FTDI
+    {"\\Device\\FTDIBUS", kFtdiDefaultLatency, true},                       // FTDI, older drivers
+    {"\\Device\\Silabser", PortCatalog::kUnknownBridgeLatency, false},      // Silicon Labs CP210x
+    {"\\Device\\CH341SER", PortCatalog::kUnknownBridgeLatency, false},      // WCH CH340, CH341
+    {"\\Device\\wchusbserial", PortCatalog::kUnknownBridgeLatency, false},  // WCH, newer drivers
+    {"\\Device\\ProlificSerial", PortCatalog::kUnknownBridgeLatency, false},  // Prolific PL2303
+    {"\\Device\\PL2303", PortCatalog::kUnknownBridgeLatency, false},        // Prolific, other drivers
 }};
+
+const BridgeDriver* bridgeDriverOf(std::string_view deviceName) {
+  for (const BridgeDriver& driver : kBridgeDrivers)
+    if (sameNameIgnoringCase(deviceName.substr(0, driver.prefix.size()), driver.prefix)) return &driver;
+  return nullptr;
+}
 
 }  // namespace
 
 std::optional<std::chrono::milliseconds> usbBridgeLatencyOf(std::string_view deviceName) {
-  for (const auto& [prefix, latency] : kBridgeDrivers)
-    if (sameNameIgnoringCase(deviceName.substr(0, prefix.size()), prefix)) return latency;
+  if (const BridgeDriver* driver = bridgeDriverOf(deviceName)) return driver->latency;
   return std::nullopt;
+}
+
+bool isFtdiDriver(std::string_view deviceName) {
+  const BridgeDriver* driver = bridgeDriverOf(deviceName);
+  return driver != nullptr && driver->ftdi;
 }

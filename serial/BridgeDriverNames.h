@@ -10,3 +10,5 @@
 
 // The bridge driver's packing latency, or nothing when the device is no USB bridge.
 std::optional<std::chrono::milliseconds> usbBridgeLatencyOf(std::string_view deviceName);
+// FTDI's driver: it keeps a latency timer for each port, which the user may set.
+bool isFtdiDriver(std::string_view deviceName);

@@ -1,9 +1,13 @@
 #include "IncomingChunks.h"
 
 #include <algorithm>
+#include <utility>
 
-IncomingChunks::IncomingChunks(ReceivingLine& line, std::chrono::microseconds gatherGap, std::size_t largestChunk)
-    : line_(line), gatherGap_(gatherGap), largestChunk_(largestChunk) {}
+IncomingChunks::IncomingChunks(ReceivingLine& line, std::chrono::microseconds gatherGap, std::size_t largestChunk,
+                               ReplyCompleteness replyComplete)
+    : line_(line), gatherGap_(gatherGap), largestChunk_(largestChunk), replyComplete_(std::move(replyComplete)) {}
+
+bool IncomingChunks::wholeReplyGathered() const { return replyComplete_ && replyComplete_(gathered_); }
 
 std::optional<std::size_t> IncomingChunks::next() {
   gathered_.clear();
@@ -20,9 +24,10 @@ std::optional<std::size_t> IncomingChunks::next() {
   if (lineGone_) return *queued > 0 ? std::optional(std::min(*queued, largestChunk_)) : std::nullopt;
   if (gatherGap_ <= std::chrono::microseconds::zero() || *queued == 0) return std::min(*queued, largestChunk_);
 
-  // Gather: read what is there, then keep reading while more comes within the gap of the last piece.
+  // Gather: read what is there, then keep reading while more comes within the gap of the last piece,
+  // unless what has gathered is already a reply that can be judged whole.
   if (const auto piece = line_.read(std::min(*queued, largestChunk_))) gathered_ = *piece;
-  while (gathered_.size() < largestChunk_) {
+  while (gathered_.size() < largestChunk_ && !wholeReplyGathered()) {
     const WaitResult more = line_.waitForInput(gatherGap_);
     if (more == WaitResult::Stopped) {
       gathered_.clear();
@@ -48,6 +53,8 @@ std::optional<std::string> IncomingChunks::take(std::size_t count) {
   gathered_.erase(0, chunk.size());
   if (chunk.size() == count) return chunk;
   const std::optional<std::string> rest = line_.read(count - chunk.size());
+  // A read that fails for good means the line has gone (the backend clears passing errors itself).
+  if (!rest) lineGone_ = true;
   if (!rest) return chunk.empty() ? std::nullopt : std::optional(chunk);
   return chunk + *rest;
 }

@@ -10,6 +10,7 @@
 // open) is not listed, and any name opens "\\.\" + the name as taken, listed or not.
 // Thread: built and read on the user-interface thread (building is guarded, so any thread may ask).
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -34,8 +35,17 @@ struct CatalogPort {
 class PortCatalog {
  public:
   static constexpr std::size_t kMostPorts = 255;
-  // Added to a bridge's latency for the host's USB scheduling.
-  static constexpr std::chrono::microseconds kUsbSchedulingMargin{750};
+  // How long the pieces of one reply are waited for on a bridge whose latency timer is `latency`:
+  // 2 x latency + 2 ms, at least 5 ms. A reply cut by the timer reaches the host in packets up to
+  // one timer period apart, each packet also waiting for the host's next 1-ms USB frame, and the
+  // receive thread itself may wake late on a busy machine (up to 1.4 ms at the 99th percentile
+  // under Wine here); a cut reply judged as two replies would end a good upload in the error view.
+  // A whole acknowledgement does not wait for it (see ReplyCompleteness.h), so a generous gap costs
+  // an upload nothing; only a reply that is cut and never completed, and the identification reply,
+  // wait it out.
+  static constexpr std::chrono::microseconds gatherGapForLatency(std::chrono::milliseconds latency) {
+    return std::max<std::chrono::microseconds>(std::chrono::milliseconds(5), 2 * latency + std::chrono::milliseconds(2));
+  }
   // The latency assumed for a bridge that does not tell its own (CH340, CP210x, PL2303).
   static constexpr std::chrono::milliseconds kUnknownBridgeLatency{2};
 
@@ -62,8 +72,14 @@ class PortCatalog {
   // How long the receive thread keeps gathering after a piece of input on this port: zero for
   // ports that deliver a device's burst whole (UARTs, ACM devices, pseudo terminals); for a USB
   // bridge its latency timer (read now, so after the open's low-latency request) or, where it
-  // tells none, kUnknownBridgeLatency, plus kUsbSchedulingMargin.
+  // tells none, kUnknownBridgeLatency, made into a gap by gatherGapForLatency.
   std::chrono::microseconds gatherGapFor(const CatalogPort& port) const;
+
+  // A line for standard error when the port's latency timer makes the device's replies wait in the
+  // adapter longer than they need: on Windows, an FTDI port whose timer (as set for the port, or
+  // the driver's 16 ms) is above 2 ms, with how to lower it. Nothing elsewhere (Linux asks the
+  // driver for its lowest latency at every open).
+  std::optional<std::string> latencyAdviceFor(const CatalogPort& port) const;
 
   // The status-line sentence for a port the user may not open, naming the device and what grants
   // access (Windows-1251 text).

@@ -4,7 +4,9 @@
 //
 // Threads: open, the apply steps and close run on the user-interface thread; waitForInput,
 // queuedCount and read on the receive thread; write on any thread (calls are serialised inside,
-// so each call's bytes go out as one contiguous run); interruptWait on any thread.
+// so each call's bytes go out as one contiguous run, in call order); interruptWait and
+// abandonWrites on any thread. On Windows the port also has a writer thread of its own, which hands
+// queued bytes to the driver.
 
 #include <chrono>
 #include <cstddef>
@@ -63,6 +65,14 @@ class ReceivingLine {
   ~ReceivingLine() = default;
 };
 
+// How long a write holds its caller. UntilWritten: until the bytes are written, or the time limit
+// has passed. UntilQueued: until they are in line behind the bytes before them; they then go out
+// with whatever else waits, in call order. Windows needs the difference: its USB serial drivers
+// complete a write only with its USB transfer (the next 1-ms frame), so a caller held for each
+// one-byte write would send about a byte per millisecond. Linux's write returns once the driver
+// holds the bytes, and its driver gathers them by itself, so both are one write there.
+enum class WriteHold { UntilWritten, UntilQueued };
+
 struct WriteResult {
   std::size_t written = 0;
   PortError error = PortError::None;  // None also for a write cut short by its deadline
@@ -102,8 +112,17 @@ class SerialBackend final : public ReceivingLine {
   PortOutcome applyWatchedConditions(const SerialLineSettings& settings);
 
   // Writes all bytes, or those that went out before `timeLimit` had passed since the write first
-  // had to wait for room on the line. A write that never waits reads no clock.
-  WriteResult write(std::string_view bytes, std::chrono::milliseconds timeLimit);
+  // had to wait for room on the line. A write that never waits reads no clock. Held as `hold` says;
+  // a queued write reports its bytes as written once they are in line (a later failure loses them
+  // and whatever waits behind them: the device's stream is broken there anyway). A line that has
+  // stopped taking bytes costs one time limit, not one per write: once a write has run out its
+  // limit, later writes wait for nothing until the line takes bytes again. Nothing is ever written
+  // twice.
+  WriteResult write(std::string_view bytes, std::chrono::milliseconds timeLimit,
+                    WriteHold hold = WriteHold::UntilWritten);
+  // Wakes a write that waits for the line and makes every later write return at once with nothing
+  // written (error Failed): the port is about to close. Any thread.
+  void abandonWrites() noexcept;
   WaitResult waitForInput(std::chrono::microseconds limit = kNoLimit) override;
   // Wakes waitForInput (now or, if it is not waiting yet, its next call).
   void interruptWait() noexcept;

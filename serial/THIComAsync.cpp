@@ -63,6 +63,7 @@ void THIComAsync::doOpenPort(const TData&) {
   if (!outcome.failed()) {
     // Learnt after the line parameters: they ask a bridge for its lowest latency.
     gatherGap_ = catalog_->gatherGapFor(*listed);
+    if (const auto advice = catalog_->latencyAdviceFor(*listed)) tellOnStandardError(*advice);
     try {
       receiving_.store(true);
       endAfterDelivery_.store(false);
@@ -99,6 +100,9 @@ void THIComAsync::closePort() noexcept {
   }
   if (receiveThread_.joinable()) {
     receiveThread_.request_stop();
+    // A delivery may be sending a page to a line that stopped taking bytes: its writes give up at
+    // once, so the delivery ends within moments whatever the line does.
+    port_->abandonWrites();
     port_->interruptWait();
     receiveThread_.join();  // a delivery under way finishes first; it never waits for this thread
   }
@@ -117,7 +121,11 @@ void THIComAsync::doSend(const TData& value) {
     onSent.fire(TData(0));
     return;
   }
-  const WriteResult result = port_->write(bytes, LineSettings.writeTimeLimit(bytes.size()));
+  // The image goes one byte per send: those queue behind the write under way, so the line stays
+  // busy. A longer text is a command ("VERS", "PUSK"): it has been written before its caller goes
+  // on, so "PUSK" is with the driver before the upload counts as done.
+  const WriteHold hold = bytes.size() == 1 ? WriteHold::UntilQueued : WriteHold::UntilWritten;
+  const WriteResult result = port_->write(bytes, LineSettings.writeTimeLimit(bytes.size()), hold);
   const std::size_t written = result.error == PortError::None ? result.written : 0;
   onSent.fire(TData(static_cast<std::int32_t>(written)));
 }
@@ -128,14 +136,15 @@ void THIComAsync::doReadQueued(const TData& value) {
   readInDelivery_.store(true);
   const std::int32_t wanted = value.toInt();
   const std::size_t count = wanted > 0 ? std::min(static_cast<std::size_t>(wanted), kLargestRead) : 0;
-  const auto chunk = incoming_->take(count);
-  onReceived.fire(TData(chunk.value_or(std::string())));
+  // A read that could not be made delivers nothing; the loop's next wait tells whether the line
+  // is still there.
+  if (const auto chunk = incoming_->take(count)) onReceived.fire(TData(*chunk));
 }
 
 void THIComAsync::receiveLoop(const std::stop_token& stop) {
   receiveLoopOnThisThread = this;
   SerialBackend::raiseCurrentThreadPriority();
-  IncomingChunks incoming(*port_, gatherGap_, kLargestRead);
+  IncomingChunks incoming(*port_, gatherGap_, kLargestRead, replyComplete_);
   incoming_ = &incoming;
   while (!stop.stop_requested() && !endAfterDelivery_.load()) {
     // Nothing more once the line has gone away (after its last queued bytes were delivered): the

@@ -13,10 +13,12 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "elements/Points.h"
 #include "serial/IncomingChunks.h"
 #include "serial/PortCatalog.h"
+#include "serial/ReplyCompleteness.h"
 #include "serial/SerialBackend.h"
 
 class THIComAsync {
@@ -51,6 +53,9 @@ class THIComAsync {
   const std::string& currentPortName() const { return portName_; }
   // How long the receive thread of the open port gathers pieces into one chunk (UI thread).
   std::chrono::microseconds gatherGap() const { return gatherGap_; }
+  // Which gathered bytes go on at once, without waiting out the gap (set while wiring, before any
+  // port is open; the receive thread asks it).
+  void setReplyCompleteness(ReplyCompleteness rule) { replyComplete_ = std::move(rule); }
 
  private:
   void failOpen(const std::string& devicePath, const PortOutcome& outcome);
@@ -66,6 +71,7 @@ class THIComAsync {
   // Set and reset on the UI thread only while no receive thread runs; read by both.
   std::unique_ptr<SerialBackend> port_;
   std::chrono::microseconds gatherGap_{0};
+  ReplyCompleteness replyComplete_;
   // The receive thread's own, while it runs; doReadQueued takes the chunk's bytes from it.
   IncomingChunks* incoming_ = nullptr;
   std::jthread receiveThread_;

@@ -92,8 +92,10 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
   if (!port.usbBridge) return std::chrono::microseconds::zero();
   const std::filesystem::path device = std::filesystem::path(listingRoot_) / port.entry / "device";
-  return latencyTimerOf(device).value_or(kUnknownBridgeLatency) + kUsbSchedulingMargin;
+  return gatherGapForLatency(latencyTimerOf(device).value_or(kUnknownBridgeLatency));
 }
+
+std::optional<std::string> PortCatalog::latencyAdviceFor(const CatalogPort&) const { return std::nullopt; }
 
 void PortCatalog::build() {
   namespace fs = std::filesystem;

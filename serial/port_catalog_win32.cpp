@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BridgeDriverNames.h"
@@ -150,7 +151,19 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
   const auto driverDefault = usbBridgeLatencyOf(port.entry);
   if (!driverDefault) return std::chrono::microseconds::zero();
-  return ftdiLatencyTimerOf(port.name).value_or(*driverDefault) + kUsbSchedulingMargin;
+  return gatherGapForLatency(ftdiLatencyTimerOf(port.name).value_or(*driverDefault));
+}
+
+std::optional<std::string> PortCatalog::latencyAdviceFor(const CatalogPort& port) const {
+  constexpr std::chrono::milliseconds kHighestAdvised{2};
+  if (!isFtdiDriver(port.entry)) return std::nullopt;
+  const std::optional<std::chrono::milliseconds> set = ftdiLatencyTimerOf(port.name);
+  const std::chrono::milliseconds timer = set.value_or(*usbBridgeLatencyOf(port.entry));
+  if (timer <= kHighestAdvised) return std::nullopt;
+  return port.name + ": the FTDI adapter's latency timer is " + std::to_string(timer.count()) + " ms" +
+         (set ? "" : " (the driver's default)") +
+         "; 1 ms makes uploads faster: Device Manager, the port's Properties, Port Settings, Advanced, "
+         "Latency Timer (msec)";
 }
 
 void PortCatalog::build() {

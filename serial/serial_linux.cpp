@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -267,6 +268,10 @@ struct SerialBackend::Impl {
   WakeUp wake;
   OwnLockFile lockFile;
   std::mutex writeMutex;  // one writer at a time, so each call's bytes stay together
+  bool lineStopped = false;  // under writeMutex: the last wait for room ran out its limit
+  // Signalled once, never drained: every write's wait for room ends at once from then on.
+  WakeUp writesAbandonedWake;
+  std::atomic<bool> writesAbandoned{false};
 };
 
 SerialBackend::SerialBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -280,7 +285,7 @@ std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath
   impl->devicePath = devicePath;
   impl->port = openChecked(devicePath, lockDirectories, outcome);
   if (!impl->port.valid()) return nullptr;
-  if (!impl->wake.valid()) {
+  if (!impl->wake.valid() || !impl->writesAbandonedWake.valid()) {
     outcome = lastFailure();
     return nullptr;
   }
@@ -377,15 +382,21 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
+// One write per call whatever the hold: the tty driver keeps the bytes and gathers them itself.
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit, WriteHold) {
   std::lock_guard lock(impl_->writeMutex);
   const int fd = impl_->port.get();
   WriteResult result;
+  if (impl_->writesAbandoned.load()) {
+    result.error = PortError::Failed;
+    return result;
+  }
   std::optional<SteadyTime> deadline;  // set at the first wait for room
   while (result.written < bytes.size()) {
     const ssize_t sent = ::write(fd, bytes.data() + result.written, bytes.size() - result.written);
     if (sent > 0) {
       result.written += static_cast<std::size_t>(sent);
+      impl_->lineStopped = false;
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
@@ -393,23 +404,38 @@ WriteResult SerialBackend::write(std::string_view bytes, std::chrono::millisecon
       result.error = lastError();
       return result;
     }
-    // The output buffer is full: wait for room until the time limit, counted from the first wait.
+    // The output buffer is full. A line already known to be stopped is not waited for again: the
+    // rest of a page would otherwise cost the whole limit byte by byte.
+    if (impl_->lineStopped) return result;
+    // Wait for room until the time limit, counted from the first wait.
     const auto now = std::chrono::steady_clock::now();
     if (!deadline) deadline = now + timeLimit;
-    if (now >= *deadline) return result;
+    if (now >= *deadline) {
+      impl_->lineStopped = true;
+      return result;
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
-    pollfd room{fd, POLLOUT, 0};
-    const int ready = retryPoll(&room, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {impl_->writesAbandonedWake.pollFd(), POLLIN, 0}};
+    const int ready = retryPoll(watched, 2, static_cast<int>(std::min<long long>(left, 60'000)));
     if (ready < 0) {
       result.error = lastError();
       return result;
     }
-    if (room.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    if (watched[1].revents != 0) {
+      result.error = PortError::Failed;
+      return result;
+    }
+    if (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       result.error = PortError::LineGone;
       return result;
     }
   }
   return result;
+}
+
+void SerialBackend::abandonWrites() noexcept {
+  impl_->writesAbandoned.store(true);
+  impl_->writesAbandonedWake.signal();
 }
 
 WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {

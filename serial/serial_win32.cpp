@@ -1,14 +1,21 @@
 // Win32 serial backend: "\\.\COMn" opened without sharing for overlapped transfers, the line
 // settings as a DCB laid over the present one and read back, WaitCommEvent(EV_RXCHAR) beside an
-// event of our own for the receive wait. Every name reaches Windows through the ...W functions.
+// event of our own for the receive wait, and a send queue that a writer thread of the port hands to
+// the driver, one WriteFile at a time. Every name reaches Windows through the ...W functions.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <optional>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "CommRate.h"
 #include "LineSpeed.h"
@@ -139,7 +146,46 @@ std::optional<WaitResult> inputInQueue(ReceivingLine& line) {
 // cancelled here.
 constexpr DWORD kWriteCancelMargin = 1000;
 
+// With abort-on-error set, a line error (framing, break, overrun) makes the driver refuse every
+// transfer with ERROR_OPERATION_ABORTED until its error state is cleared. A send refused so is lost,
+// never sent again; clearing the state lets the sends after it go out.
+void clearLineErrorAfter(HANDLE port, DWORD failure) {
+  if (failure != ERROR_OPERATION_ABORTED) return;
+  DWORD errors = 0;
+  COMSTAT status{};
+  ClearCommError(port, &errors, &status);
+}
+
+// Wait endings in a row that bring no input (a wait refused, or a notification for bytes already
+// taken) before the next wait is armed only after one look interval: a driver that keeps refusing
+// the wait is then looked at ten times a second instead of being asked again at once, for ever.
+// Two such endings in a row are ordinary (a notification left recorded for bytes already read).
+constexpr int kIdleEndingsBeforeBackOff = 3;
+
+// How long the close lets a pending wait take to end after being woken or cancelled. A driver that
+// takes longer is left to finish on its own: the wait's state is then let go of, not freed.
+constexpr DWORD kCloseWaitLimit = 300;
+
+// The most bytes that wait in the send queue behind the write in flight: the send queue asked of
+// the driver. A page (256 bytes) fits many times over; a sender that finds it full waits for room.
+constexpr std::size_t kMostQueuedBytes = 4096;
+
+// A sender held until its bytes are written: the end of its bytes in the count of all bytes taken
+// in, and whether a failed write lost them.
+struct WrittenWaiter {
+  std::uint64_t end;
+  PortError lost = PortError::None;
+};
+
 }  // namespace
+
+// The receive wait's state, which the driver writes to until the wait has ended. Held apart so that
+// a close that cannot see a stuck driver end the wait can let go of it instead of freeing it.
+struct PendingWait {
+  OwnedHandle done{newEvent(true)};
+  OVERLAPPED overlapped{};
+  DWORD mask = 0;
+};
 
 struct SerialBackend::Impl {
   std::string devicePath;
@@ -147,15 +193,102 @@ struct SerialBackend::Impl {
   OwnedHandle wake{newEvent(false)};
   // The receive thread's wait and reads; the wait may stay pending between calls (a gathering
   // wait that ran out of time) and is finished by close().
-  OwnedHandle waitDone{newEvent(true)};
-  OVERLAPPED waitOverlapped{};
-  DWORD waitMask = 0;
+  std::unique_ptr<PendingWait> wait = std::make_unique<PendingWait>();
   bool waitPending = false;
+  int idleWaitEndings = 0;  // in a row; see kIdleEndingsBeforeBackOff
   OwnedHandle readDone{newEvent(true)};
-  // One writer at a time, each call one write; the event is reused under the lock.
-  std::mutex writeMutex;
+
+  // The send queue. A USB serial driver completes a write only with its USB transfer (at the next
+  // 1-ms frame), so holding each one-byte send until then would leave the line idle most of the
+  // time. Senders put their bytes in line and go on; the writer thread hands everything that has
+  // gathered meanwhile to the driver in one WriteFile as soon as the one before has completed. One
+  // write in flight, each sender's bytes contiguous and in call order.
+  std::mutex sendMutex;
+  std::condition_variable bytesQueued;   // the writer waits for bytes or the stop
+  std::condition_variable queueMoved;    // senders wait for room or for their bytes' write to end
+  std::string queued;                    // taken in, not yet handed to the driver
+  std::uint64_t takenIn = 0;             // bytes taken in since the open
+  std::uint64_t ended = 0;               // of those, bytes whose write has ended (or were dropped)
+  std::vector<WrittenWaiter*> writtenWaiters;
+  bool stopping = false;
+  // The driver's own time limit for a write of n bytes, as set with the port's time limits.
+  DWORD writeLimitConstant = 0;
+  DWORD writeLimitPerByte = 0;
+  // Set once when the port is about to close: wakes the writer out of its wait for a write's
+  // completion, and a read under way gives up.
+  OwnedHandle closing{newEvent(true)};
   OwnedHandle writeDone{newEvent(true)};
+  std::thread writer;
+
+  void writerLoop() noexcept;
+  // One WriteFile of all `bytes`; true when all of them were written.
+  bool writeOnce(const std::string& bytes, PortError& error) noexcept;
+  void stopWriter() noexcept;
 };
+
+void SerialBackend::Impl::writerLoop() noexcept {
+  std::unique_lock lock(sendMutex);
+  for (;;) {
+    bytesQueued.wait(lock, [this] { return stopping || !queued.empty(); });
+    if (stopping) return;
+    std::string batch;
+    batch.swap(queued);
+    lock.unlock();
+    queueMoved.notify_all();  // room again
+    PortError error = PortError::None;
+    const bool whole = writeOnce(batch, error);
+    lock.lock();
+    if (!whole) {
+      // The device's stream has a hole here: what waits behind it goes too, and the upload ends
+      // by the device's silence as after any lost send. Senders held for their bytes are told.
+      queued.clear();
+      for (WrittenWaiter* waiter : writtenWaiters)
+        if (waiter->end > ended) waiter->lost = error == PortError::None ? PortError::TimedOut : error;
+    }
+    ended = takenIn - queued.size();
+    queueMoved.notify_all();
+  }
+}
+
+bool SerialBackend::Impl::writeOnce(const std::string& bytes, PortError& error) noexcept {
+  const HANDLE handle = port.get();
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = writeDone.get();
+  ResetEvent(overlapped.hEvent);
+  if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    const DWORD refusal = GetLastError();
+    clearLineErrorAfter(handle, refusal);
+    error = portErrorFromWindows(refusal, PortStep::Line);
+    return false;
+  }
+  // The driver ends the write at its time limit; the wait here only guards against a driver that
+  // does not, and ends at once when the port is being closed.
+  const long long limit = static_cast<long long>(writeLimitConstant) +
+                          static_cast<long long>(writeLimitPerByte) * static_cast<long long>(bytes.size());
+  const std::array<HANDLE, 2> watched{overlapped.hEvent, closing.get()};
+  const DWORD waitLimit = static_cast<DWORD>(std::clamp<long long>(limit, 0, 24LL * 3600 * 1000) + kWriteCancelMargin);
+  const bool cancelled = WaitForMultipleObjects(2, watched.data(), FALSE, waitLimit) != WAIT_OBJECT_0;
+  if (cancelled) CancelIoEx(handle, &overlapped);
+  DWORD written = 0;
+  if (!GetOverlappedResult(handle, &overlapped, &written, TRUE)) {
+    const DWORD failure = GetLastError();
+    if (!cancelled) clearLineErrorAfter(handle, failure);
+    if (failure != ERROR_OPERATION_ABORTED) error = portErrorFromWindows(failure, PortStep::Line);
+  }
+  return written == bytes.size();
+}
+
+void SerialBackend::Impl::stopWriter() noexcept {
+  {
+    std::lock_guard lock(sendMutex);
+    stopping = true;
+  }
+  bytesQueued.notify_all();
+  queueMoved.notify_all();
+  SetEvent(closing.get());
+  if (writer.joinable()) writer.join();
+}
 
 SerialBackend::SerialBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -165,12 +298,19 @@ std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath
                                                    PortOutcome& outcome) {
   auto impl = std::make_unique<Impl>();
   impl->devicePath = devicePath;
-  if (!impl->wake.valid() || !impl->waitDone.valid() || !impl->readDone.valid() || !impl->writeDone.valid()) {
+  if (!impl->wake.valid() || !impl->closing.valid() || !impl->wait->done.valid() || !impl->readDone.valid() ||
+      !impl->writeDone.valid()) {
     outcome = windowsFailure(GetLastError(), PortStep::Open, "cannot create the port's events");
     return nullptr;
   }
   impl->port.reset(openDevice(devicePath, outcome));
   if (!impl->port.valid()) return nullptr;
+  try {
+    impl->writer = std::thread([self = impl.get()] { self->writerLoop(); });
+  } catch (const std::system_error& failure) {
+    outcome = {PortError::Failed, std::string("cannot start the port's writer thread: ") + failure.what()};
+    return nullptr;
+  }
   return std::unique_ptr<SerialBackend>(new SerialBackend(std::move(impl)));
 }
 
@@ -237,6 +377,11 @@ PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
   wanted.WriteTotalTimeoutConstant = static_cast<DWORD>(settings.writeTotalConstant.count());
   if (!SetCommTimeouts(impl_->port.get(), &wanted))
     return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the time limits");
+  {
+    std::lock_guard lock(impl_->sendMutex);
+    impl_->writeLimitConstant = wanted.WriteTotalTimeoutConstant;
+    impl_->writeLimitPerByte = wanted.WriteTotalTimeoutMultiplier;
+  }
   COMMTIMEOUTS held{};
   if (!GetCommTimeouts(impl_->port.get(), &held))
     return windowsFailure(GetLastError(), PortStep::Open, "cannot read the time limits back");
@@ -260,32 +405,30 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
   return {};
 }
 
-WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit) {
-  std::lock_guard lock(impl_->writeMutex);
-  const HANDLE port = impl_->port.get();
-  WriteResult result;
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = impl_->writeDone.get();
-  ResetEvent(overlapped.hEvent);
-  if (!WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
-      GetLastError() != ERROR_IO_PENDING) {
-    result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
-    return result;
-  }
-  // The driver ends the write at its time limit (the same as `timeLimit`, set with the port's time
-  // limits); the wait here only guards against a driver that does not.
-  bool cancelled = false;
-  const auto waitLimit = std::clamp<long long>(timeLimit.count(), 0, 24LL * 3600 * 1000) + kWriteCancelMargin;
-  if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(waitLimit)) != WAIT_OBJECT_0) {
-    CancelIoEx(port, &overlapped);
-    cancelled = true;
-  }
-  DWORD written = 0;
-  const bool completed = GetOverlappedResult(port, &overlapped, &written, TRUE);
-  result.written = written;
-  if (!completed && !(cancelled && GetLastError() == ERROR_OPERATION_ABORTED))
-    result.error = portErrorFromWindows(GetLastError(), PortStep::Line);
-  return result;
+WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit, WriteHold hold) {
+  Impl& self = *impl_;
+  std::unique_lock lock(self.sendMutex);
+  // Room in the queue; a send larger than the whole queue goes in once the queue is empty.
+  const auto room = [&] {
+    return self.stopping || self.queued.empty() || self.queued.size() + bytes.size() <= kMostQueuedBytes;
+  };
+  if (!room() && !self.queueMoved.wait_for(lock, timeLimit, room)) return {};  // ran out of time: nothing sent
+  if (self.stopping) return {0, PortError::LineGone};
+  const bool writerIdle = self.queued.empty();
+  self.queued.append(bytes);
+  self.takenIn += bytes.size();
+  if (writerIdle) self.bytesQueued.notify_one();
+  if (hold == WriteHold::UntilQueued) return {bytes.size(), PortError::None};
+
+  // Every write ends within its time limit (or is cancelled a moment after it), and a failed one
+  // drops what waits behind it, so this wait ends too.
+  WrittenWaiter waiter{self.takenIn};
+  self.writtenWaiters.push_back(&waiter);
+  self.queueMoved.wait(lock, [&] { return self.stopping || self.ended >= waiter.end || waiter.lost != PortError::None; });
+  std::erase(self.writtenWaiters, &waiter);
+  if (waiter.lost != PortError::None) return {0, waiter.lost == PortError::TimedOut ? PortError::None : waiter.lost};
+  if (self.ended < waiter.end) return {0, PortError::LineGone};
+  return {bytes.size(), PortError::None};
 }
 
 WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
@@ -293,33 +436,61 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
   const HANDLE port = self.port.get();
   const bool unlimited = limit == kNoLimit;
   const auto deadline = std::chrono::steady_clock::now() + (unlimited ? std::chrono::microseconds::zero() : limit);
+  // What is left of the wait, at most one look interval.
+  const auto nextSlice = [&] {
+    if (unlimited) return kQueueLookInterval;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::microseconds::zero(), kQueueLookInterval);
+  };
+  const auto timeIsUp = [&] { return !unlimited && std::chrono::steady_clock::now() >= deadline; };
+  // Every way out with input goes through the queue, whose query also clears the driver's error
+  // state. Bytes there are input; a queue that cannot be asked is a line gone.
+  const auto lookAtQueue = [&]() -> std::optional<WaitResult> {
+    const auto found = inputInQueue(*this);
+    if (found) self.idleWaitEndings = 0;
+    return found;
+  };
   for (;;) {
     if (!self.waitPending) {
-      self.waitOverlapped = {};
-      self.waitOverlapped.hEvent = self.waitDone.get();
-      ResetEvent(self.waitOverlapped.hEvent);
-      self.waitMask = 0;
-      if (WaitCommEvent(port, &self.waitMask, &self.waitOverlapped)) return WaitResult::InputReady;
-      // Any other answer means the line cannot be waited on any more (the adapter was pulled).
-      if (GetLastError() != ERROR_IO_PENDING) return WaitResult::LineGone;
+      if (self.idleWaitEndings >= kIdleEndingsBeforeBackOff) {
+        switch (WaitForSingleObject(self.wake.get(), millisecondsOf(nextSlice()))) {
+          case WAIT_OBJECT_0: return WaitResult::Stopped;
+          case WAIT_TIMEOUT: break;
+          default: return WaitResult::LineGone;
+        }
+        if (const auto found = lookAtQueue()) return *found;
+        if (timeIsUp()) return WaitResult::Quiet;
+      }
+      PendingWait& wait = *self.wait;
+      wait.overlapped = {};
+      wait.overlapped.hEvent = wait.done.get();
+      ResetEvent(wait.overlapped.hEvent);
+      wait.mask = 0;
+      const bool endedAtOnce = WaitCommEvent(port, &wait.mask, &wait.overlapped) != FALSE;
+      if (endedAtOnce || GetLastError() != ERROR_IO_PENDING) {
+        // Ended at once: a notification left recorded, perhaps for bytes a read has already taken;
+        // or refused: with abort-on-error set, a framing error, a break or an overrun makes the
+        // driver refuse every request until its error state is cleared. Either way the queue tells
+        // (and its query clears that state); only a port that cannot be asked any more is gone.
+        if (const auto found = lookAtQueue()) return *found;
+        ++self.idleWaitEndings;
+        if (timeIsUp()) return WaitResult::Quiet;
+        continue;
+      }
       self.waitPending = true;
       // A notification covers only bytes that arrive once the wait is armed: bytes that came just
       // before it are looked for now, the wait staying armed for the next ones.
-      if (const auto found = inputInQueue(*this)) return *found;
+      if (const auto found = lookAtQueue()) return *found;
     }
-    const auto slice = unlimited ? kQueueLookInterval
-                                 : std::clamp(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                  deadline - std::chrono::steady_clock::now()),
-                                              std::chrono::microseconds::zero(), kQueueLookInterval);
-    const std::array<HANDLE, 2> watched{self.wake.get(), self.waitDone.get()};
-    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(slice))) {
+    const std::array<HANDLE, 2> watched{self.wake.get(), self.wait->done.get()};
+    switch (WaitForMultipleObjects(2, watched.data(), FALSE, millisecondsOf(nextSlice()))) {
       case WAIT_OBJECT_0: return WaitResult::Stopped;
       case WAIT_TIMEOUT: {
         // No notification in this slice of the wait. A notification can come late (under load)
         // or, should a driver fail to send it, not at all, so the queue itself is looked at: bytes
         // there are input.
-        if (const auto found = inputInQueue(*this)) return *found;
-        if (!unlimited && std::chrono::steady_clock::now() >= deadline) return WaitResult::Quiet;
+        if (const auto found = lookAtQueue()) return *found;
+        if (timeIsUp()) return WaitResult::Quiet;
         break;
       }
       case WAIT_OBJECT_0 + 1: {
@@ -327,12 +498,13 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
         // The event is set, so asking with a wait returns at once. Wine can leave the wait's status
         // at "pending" for good: when its wait ends before the call that armed it has returned,
         // that call stores "pending" last. Asked without a wait, that reads as unfinished; a
-        // query that may wait takes the set event as the end.
+        // query that may wait takes the set event as the end. Whether the wait brought a
+        // notification, one for bytes already taken, or failed on a line error, the queue tells.
         DWORD ignored = 0;
-        if (!GetOverlappedResult(port, &self.waitOverlapped, &ignored, TRUE)) return WaitResult::LineGone;
-        // A notification for bytes already taken (they came after the wait was armed and were read
-        // at the look above) is no new input: wait again rather than hand on an empty chunk.
-        if (const auto found = inputInQueue(*this)) return *found;
+        GetOverlappedResult(port, &self.wait->overlapped, &ignored, TRUE);
+        if (const auto found = lookAtQueue()) return *found;
+        ++self.idleWaitEndings;
+        if (timeIsUp()) return WaitResult::Quiet;
         break;
       }
       default: return WaitResult::LineGone;
@@ -342,6 +514,9 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
 
 void SerialBackend::interruptWait() noexcept { SetEvent(impl_->wake.get()); }
 
+// The writer gives up its write under way (cancelled) and what waits behind it; senders return.
+void SerialBackend::abandonWrites() noexcept { impl_->stopWriter(); }
+
 std::optional<std::size_t> SerialBackend::queuedCount() {
   DWORD errors = 0;
   COMSTAT status{};
@@ -350,35 +525,64 @@ std::optional<std::size_t> SerialBackend::queuedCount() {
   return static_cast<std::size_t>(status.cbInQue);
 }
 
-std::optional<std::string> SerialBackend::read(std::size_t maxBytes) {
+namespace {
+
+// One overlapped read of what is queued (the read time limits make it return at once), given up
+// when the port is about to close. Nothing on failure, with the system's code in `error`.
+std::optional<std::string> readOnce(HANDLE port, HANDLE done, HANDLE closing, std::size_t maxBytes, DWORD& error) {
   std::string bytes(maxBytes, '\0');
-  if (maxBytes == 0) return bytes;
-  const HANDLE port = impl_->port.get();
   OVERLAPPED overlapped{};
-  overlapped.hEvent = impl_->readDone.get();
-  ResetEvent(overlapped.hEvent);
+  overlapped.hEvent = done;
+  ResetEvent(done);
   if (!ReadFile(port, bytes.data(), static_cast<DWORD>(maxBytes), nullptr, &overlapped) &&
-      GetLastError() != ERROR_IO_PENDING)
+      GetLastError() != ERROR_IO_PENDING) {
+    error = GetLastError();
     return std::nullopt;
-  // The read time limits make it return at once with what is queued.
+  }
+  const std::array<HANDLE, 2> watched{done, closing};
+  if (WaitForMultipleObjects(2, watched.data(), FALSE, INFINITE) != WAIT_OBJECT_0) CancelIoEx(port, &overlapped);
   DWORD got = 0;
-  if (!GetOverlappedResult(port, &overlapped, &got, TRUE)) return std::nullopt;
+  if (!GetOverlappedResult(port, &overlapped, &got, TRUE)) {
+    error = GetLastError();
+    return std::nullopt;
+  }
   bytes.resize(got);
   return bytes;
 }
 
+}  // namespace
+
+std::optional<std::string> SerialBackend::read(std::size_t maxBytes) {
+  if (maxBytes == 0) return std::string();
+  const HANDLE port = impl_->port.get();
+  DWORD error = ERROR_SUCCESS;
+  if (auto bytes = readOnce(port, impl_->readDone.get(), impl_->closing.get(), maxBytes, error)) return bytes;
+  // A read refused for the driver's error state (a line error with abort-on-error set) goes on
+  // once the queue query has cleared that state; any other failure, or a second one, is final.
+  const bool closing = WaitForSingleObject(impl_->closing.get(), 0) == WAIT_OBJECT_0;
+  if (closing || error != ERROR_OPERATION_ABORTED || !queuedCount()) return std::nullopt;
+  return readOnce(port, impl_->readDone.get(), impl_->closing.get(), maxBytes, error);
+}
+
 void SerialBackend::close() noexcept {
   if (!impl_ || !impl_->port.valid()) return;
+  // Bytes still queued are dropped with the driver's below; a write in flight is cancelled.
+  impl_->stopWriter();
   const HANDLE port = impl_->port.get();
-  // An empty mask completes a pending WaitCommEvent (Wine: with an error), which must finish
-  // before its OVERLAPPED goes away.
+  // An empty mask ends a pending WaitCommEvent (Wine: with an error), which must have ended before
+  // its state goes away. A driver that does not end it so is asked to cancel it (Wine ignores
+  // that for the wait, hence the mask first); writes and reads under way are cancelled with it.
   SetCommMask(port, 0);
-  if (impl_->waitPending) {
-    DWORD ignored = 0;
-    GetOverlappedResult(port, &impl_->waitOverlapped, &ignored, TRUE);
-    impl_->waitPending = false;
-  }
+  CancelIoEx(port, nullptr);
+  bool waitEnded = !impl_->waitPending;
+  if (!waitEnded) waitEnded = WaitForSingleObject(impl_->wait->done.get(), kCloseWaitLimit) == WAIT_OBJECT_0;
   // Unsent bytes are dropped, nothing waits for them.
   PurgeComm(port, PURGE_RXABORT | PURGE_TXABORT | PURGE_RXCLEAR | PURGE_TXCLEAR);
+  // Closing the handle ends whatever the driver still holds of it.
   impl_->port.reset();
+  if (!waitEnded) waitEnded = WaitForSingleObject(impl_->wait->done.get(), kCloseWaitLimit) == WAIT_OBJECT_0;
+  // A wait that a stuck driver has not ended even so: its state is let go of, never freed, so that
+  // a late completion writes to memory that is still ours. The window does not wait for it.
+  if (!waitEnded) static_cast<void>(impl_->wait.release());
+  impl_->waitPending = false;
 }

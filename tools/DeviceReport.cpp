@@ -26,7 +26,7 @@ std::string DeviceReport::summary() const {
   add(std::snprintf(line, sizeof line, "running checksum: %04X\n", static_cast<unsigned>(checksum)));
   add(std::snprintf(line, sizeof line, "acknowledgements written: %zu, final: %s\n", acks.size(), yesNo(finalAckSent)));
   add(std::snprintf(line, sizeof line, "PUSK received: %s\n", yesNo(puskReceived)));
-  add(std::snprintf(line, sizeof line, "line: %s\n", hungUp ? "hung up" : lineClosed ? "closed" : "open"));
+  add(std::snprintf(line, sizeof line, "line: %s\n", hungUp ? "hung up" : lineClosed ? "closed" : lineStopped ? "stopped" : "open"));
   add(std::snprintf(line, sizeof line, "bytes received in all: %zu\n", received.size()));
   if (!pages.empty() && !acks.empty()) {
     add(std::snprintf(line, sizeof line, "first page byte to last acknowledgement: %.3f s\n",

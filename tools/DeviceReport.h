@@ -42,6 +42,7 @@ struct DeviceReport {
   bool puskReceived = false;
   std::optional<Clock::time_point> puskAt;
   bool hungUp = false;      // the device closed the line on purpose
+  bool lineStopped = false; // the tool's side of the line was made to stop taking bytes
   bool lineClosed = false;  // the line is gone: closed by the far end, failed, or hung up
   bool finished = false;    // the simulator's thread has ended (stopped, or the line closed)
 

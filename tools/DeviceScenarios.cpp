@@ -36,8 +36,12 @@ constexpr std::array kScenarios = {
     DeviceScenario{"wrong-maker", "the reply begins with TARVENMOLYX", [](DeviceSettings& s) { s.makerWord = "TARVENMOLYX"; }},
     DeviceScenario{"no-answer", "\"VERS\" is never answered", [](DeviceSettings& s) { s.noAnswerToVers = true; }},
     DeviceScenario{"paced", "both directions at 38462 bit/s", [](DeviceSettings& s) { s.paceAtLineRate = true; }},
+    DeviceScenario{"adapter-ticks", "replies passed on at 1-ms ticks, cut where a tick falls (an FTDI bridge at 1 ms)",
+                   [](DeviceSettings& s) { s.deliveryTick = milliseconds(1); }},
     DeviceScenario{"slow-ack", "every acknowledgement comes 200 ms late", [](DeviceSettings& s) { s.ackDelay = milliseconds(200); }},
     DeviceScenario{"hang-up", "the line is closed once page 3 has arrived", [](DeviceSettings& s) { s.hangUpAtPage = 3; }},
+    DeviceScenario{"stuck-line", "the line stops taking the tool's bytes once page 3 has arrived",
+                   [](DeviceSettings& s) { s.stopLineAfterPage = 3; }},
 };
 
 }  // namespace

@@ -55,8 +55,20 @@ struct DeviceSettings {
   // than the line could carry them, and each reply is written once its last byte would have
   // crossed the line (whole, so that pacing alone never splits an acknowledgement).
   bool paceAtLineRate = false;
+  // Replies reach the other end as a USB serial bridge passes them on (FTDI's chips: a packet goes
+  // to the host when the latency timer runs out, 1 ms at its lowest, and the host takes it in its
+  // next 1-ms USB frame): each byte is held until the next multiple of this period after it has
+  // crossed the line (a reply's bytes take their line time here even when the device is not paced
+  // otherwise), and the bytes held at one tick go out together, so a reply is cut wherever a tick
+  // falls inside it.
+  std::optional<std::chrono::microseconds> deliveryTick;
   // An extra pause before each acknowledgement.
   std::chrono::milliseconds ackDelay{0};
   // Once page k has been received the device closes the line instead of acknowledging it.
   std::optional<std::size_t> hangUpAtPage;
+  // Once page k has been received, and before it is acknowledged, the tool's side of the line stops
+  // taking bytes, as behind a device that stops reading or a wedged driver: on a pseudo terminal of
+  // the simulator's own the tool's output is held (tcflow TCOOFF); nothing the tool writes after
+  // that arrives. Elsewhere the setting is ignored.
+  std::optional<std::size_t> stopLineAfterPage;
 };

@@ -43,8 +43,11 @@ after "PUSK" has come (unless --keep-running), or on SIGINT/SIGTERM. Pages count
   --wrong-maker-word[=WORD]    begin the reply with WORD (TARVENMOLYX)
   --no-answer                  never answer "VERS"
   --paced                      take and give bytes at the line rate
+  --delivery-tick=MS           pass replies on at ticks MS apart, cut where a tick falls (a USB bridge)
   --ack-delay=MS               wait MS before each acknowledgement
   --hang-up-at=K               close the line once page K has arrived
+  --stop-line-after=K          once page K has arrived, before its acknowledgement, stop taking
+                               the tool's bytes (its pseudo terminal's output held; not on DEVICE)
   --fault=NAME                 a named misbehaviour with a typical setting; --fault=list lists them
   --keep-running               go on after "PUSK"
   --help                       this text
@@ -136,10 +139,14 @@ Options parseOptions(int argc, char** argv) {
       s.noAnswerToVers = true;
     } else if (name == "--paced" && !hasValue) {
       s.paceAtLineRate = true;
+    } else if (name == "--delivery-tick") {
+      s.deliveryTick = needMilliseconds();
     } else if (name == "--ack-delay") {
       s.ackDelay = needMilliseconds();
     } else if (name == "--hang-up-at") {
       s.hangUpAtPage = needNumber();
+    } else if (name == "--stop-line-after") {
+      s.stopLineAfterPage = needNumber();
     } else if (name == "--fault" && value == "list") {
       for (const DeviceScenario& scenario : deviceScenarios()) {
         std::printf("%-22.*s %.*s\n", static_cast<int>(scenario.name.size()), scenario.name.data(),

@@ -38,10 +38,12 @@ timespec toTimespec(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<void()> closeLine)
+DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<void()> closeLine,
+                                 std::function<void()> stopLine)
     : fd_(fd),
       settings_(std::move(settings)),
       closeLine_(std::move(closeLine)),
+      stopLine_(std::move(stopLine)),
       byteTime_(std::chrono::duration_cast<Clock::duration>(
           std::chrono::nanoseconds(std::int64_t{kLineBitsPerByte} * 1'000'000'000 / kLineBitsPerSecond))),
       ackCuts_(settings_.ackCutSeed) {
@@ -50,7 +52,8 @@ DeviceSimulator::DeviceSimulator(int fd, DeviceSettings settings, std::function<
 }
 
 DeviceSimulator::DeviceSimulator(PseudoTerminal& line, DeviceSettings settings)
-    : DeviceSimulator(line.masterFd(), std::move(settings), [&line] { line.closeMaster(); }) {}
+    : DeviceSimulator(
+          line.masterFd(), std::move(settings), [&line] { line.closeMaster(); }, [&line] { line.holdSlaveOutput(); }) {}
 
 DeviceSimulator::~DeviceSimulator() noexcept {
   stop();
@@ -291,6 +294,11 @@ void DeviceSimulator::completePage() {
     hangUp();
     return;
   }
+  if (settings_.stopLineAfterPage == page && stopLine_) {
+    // Before the acknowledgement, so that nothing of the next page gets through.
+    stopLine_();
+    updateReport([](DeviceReport& r) { r.lineStopped = true; });
+  }
   if (page >= settings_.pageCount) return;
   if (settings_.silentFromPage && page >= *settings_.silentFromPage) return;
   const bool final = settings_.finalAckAfterPage == page || (!settings_.noFinalAck && page + 1 == settings_.pageCount);
@@ -348,12 +356,13 @@ void DeviceSimulator::lineLost() {
 }
 
 bool DeviceSimulator::send(const std::vector<std::uint8_t>& bytes, const ReportChange& alsoRecord) {
+  Clock::time_point start = Clock::now();
   if (settings_.paceAtLineRate) {
-    const Clock::time_point start = std::max(sendLineBusyUntil_, Clock::now());
+    start = std::max(sendLineBusyUntil_, start);
     sendLineBusyUntil_ = start + static_cast<Clock::rep>(bytes.size()) * byteTime_;
-    if (!pauseUntil(sendLineBusyUntil_)) return false;
+    if (!settings_.deliveryTick && !pauseUntil(sendLineBusyUntil_)) return false;
   }
-  if (!writeAll(bytes)) {
+  if (settings_.deliveryTick ? !writeAtTicks(bytes, start + byteTime_) : !writeAll(bytes)) {
     if (!stopping()) lineLost();
     return false;
   }
@@ -382,6 +391,29 @@ bool DeviceSimulator::writeAll(const std::vector<std::uint8_t>& bytes) {
       continue;
     }
     return false;
+  }
+  return true;
+}
+
+// Each byte goes out at the first tick after it has crossed the line (byte i at firstByteDone + i
+// byte times: a reply's bytes take their line time, paced or not); the bytes of one tick in one
+// write.
+bool DeviceSimulator::writeAtTicks(const std::vector<std::uint8_t>& bytes, Clock::time_point firstByteDone) {
+  const Clock::duration tick = *settings_.deliveryTick;
+  const Clock::duration step = byteTime_;
+  const auto tickAfter = [tick](Clock::time_point t) {
+    return Clock::time_point((t.time_since_epoch() / tick + 1) * tick);
+  };
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    const Clock::time_point at = tickAfter(firstByteDone + static_cast<Clock::rep>(from) * step);
+    std::size_t to = from + 1;
+    while (to < bytes.size() && tickAfter(firstByteDone + static_cast<Clock::rep>(to) * step) == at) ++to;
+    if (!pauseUntil(at)) return false;
+    if (!writeAll(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(to))))
+      return false;
+    from = to;
   }
   return true;
 }

@@ -43,10 +43,12 @@ class DeviceSimulator {
 
   // Serves on `fd`, which stays the caller's and must outlive the simulator. The descriptor is
   // put in non-blocking mode. `closeLine` is what the hang-up case calls (on the simulator's
-  // thread); without it a hang-up only ends the serving.
-  DeviceSimulator(int fd, DeviceSettings settings, std::function<void()> closeLine = {});
-  // Serves on the master of `line`; a hang-up closes the master. Leave the master alone while
-  // the simulator runs.
+  // thread); without it a hang-up only ends the serving. `stopLine` is what stopLineAfterPage
+  // calls; without it that setting does nothing.
+  DeviceSimulator(int fd, DeviceSettings settings, std::function<void()> closeLine = {},
+                  std::function<void()> stopLine = {});
+  // Serves on the master of `line`; a hang-up closes the master, a stopped line holds the slave's
+  // output. Leave the master alone while the simulator runs.
   explicit DeviceSimulator(PseudoTerminal& line, DeviceSettings settings = {});
   ~DeviceSimulator() noexcept;
   DeviceSimulator(const DeviceSimulator&) = delete;
@@ -104,6 +106,7 @@ class DeviceSimulator {
   // A write is recorded once it has returned, together with `alsoRecord` (what the write meant).
   bool send(const std::vector<std::uint8_t>& bytes, const ReportChange& alsoRecord = {});
   bool writeAll(const std::vector<std::uint8_t>& bytes);
+  bool writeAtTicks(const std::vector<std::uint8_t>& bytes, Clock::time_point firstByteDone);
   bool pauseUntil(Clock::time_point deadline);
   bool pauseFor(Clock::duration pause) { return pauseUntil(Clock::now() + pause); }
   bool stopping() const { return stopRequested_.load(std::memory_order_acquire); }
@@ -114,6 +117,7 @@ class DeviceSimulator {
   const int fd_;
   const DeviceSettings settings_;
   const std::function<void()> closeLine_;
+  const std::function<void()> stopLine_;
   const Clock::duration byteTime_;
   int wakeFd_ = -1;  // eventfd; readable once stop() was called
   std::atomic<bool> stopRequested_{false};

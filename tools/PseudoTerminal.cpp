@@ -52,6 +52,14 @@ void PseudoTerminal::closeMaster() noexcept {
   master_ = -1;
 }
 
+void PseudoTerminal::holdSlaveOutput() noexcept {
+  if (slaveKeeper_ >= 0) tcflow(slaveKeeper_, TCOOFF);
+}
+
+void PseudoTerminal::releaseSlaveOutput() noexcept {
+  if (slaveKeeper_ >= 0) tcflow(slaveKeeper_, TCOON);
+}
+
 PseudoTerminal::~PseudoTerminal() noexcept {
   closeMaster();
   if (slaveKeeper_ >= 0) ::close(slaveKeeper_);

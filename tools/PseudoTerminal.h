@@ -18,6 +18,11 @@ class PseudoTerminal {
 
   // Closes the master end: the slave side sees a hang-up.
   void closeMaster() noexcept;
+  // Holds the slave side's output, as XOFF would: from now on the tool's writes find no room and
+  // nothing it writes reaches the master, as on a line that has stopped taking bytes.
+  void holdSlaveOutput() noexcept;
+  // Lets the held output go on.
+  void releaseSlaveOutput() noexcept;
 
  private:
   int master_ = -1;

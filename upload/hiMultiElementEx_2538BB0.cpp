@@ -49,6 +49,13 @@ void TClassMultiElementEx_2538BB0::doStartUpload(const TData&) {
 }
 
 void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
+  // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
+  // that stopped taking bytes that page takes a write's whole time limit, which must not push the
+  // silence report out.
+  {
+    std::lock_guard silenceLock(silenceMutex_);
+    silenceCounter_.reset();
+  }
   std::unique_lock lock(mutex_);
   const RunningChecksum::Judgement judgement = checksum_.judge(received.toStr());
   switch (judgement.verdict) {
@@ -61,7 +68,11 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
       lock.unlock();
       onUploadDone.fire(TData(judgement.hex));
       lock.lock();
-      silenceTimer_.stop();
+      {
+        // Under the count's lock: a tick under way makes its report first, later ones see the stop.
+        std::lock_guard silenceLock(silenceMutex_);
+        silenceTimer_.stop();
+      }
       break;
     case RunningChecksum::Verdict::PageAck:
       onProgress.fire(TData(pageCounter_.next()));
@@ -72,7 +83,6 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
       break;
   }
   onReplyEcho.fire(received);
-  silenceCounter_.reset();
 }
 
 void TClassMultiElementEx_2538BB0::sendPage() {
@@ -82,10 +92,24 @@ void TClassMultiElementEx_2538BB0::sendPage() {
     onSend.fire(TData(std::string_view(&character, 1)));
     checksum_.advance(byte, [this](const std::string& text) { onCrcText.fire(TData(std::string_view(text))); });
   }
+  const bool imageSent = image_.position() >= image_.size();
+  awaitedAck_.store(kPageSent | (imageSent ? kFinalAwaited : 0u) | checksum_.value(), std::memory_order_release);
+}
+
+bool TClassMultiElementEx_2538BB0::replyComplete(std::string_view bytes) const {
+  const std::uint32_t awaited = awaitedAck_.load(std::memory_order_acquire);
+  if ((awaited & kPageSent) == 0) return false;
+  const char checksum[] = {static_cast<char>((awaited >> 8) & 0xFF), static_cast<char>(awaited & 0xFF)};
+  const std::string_view pageAck(checksum, sizeof checksum);
+  if (bytes.size() == 4) return bytes.substr(0, 2) == pageAck && bytes.substr(2) == "FZ";
+  return bytes == pageAck && (awaited & kFinalAwaited) == 0;
 }
 
 void TClassMultiElementEx_2538BB0::silenceTick() {
-  std::lock_guard lock(mutex_);
+  // Not the start and reply lock: a page held up on a stopped line must not hold back the count
+  // that reports it. The report is made under the count's own lock, so that stopping the timer
+  // waits for a report already under way.
+  std::lock_guard lock(silenceMutex_);
   // A tick that was already under way when a final acknowledgement stopped the timer is dropped:
   // ticks count only while the timer runs.
   if (!silenceTimer_.isRunning()) return;

@@ -3,12 +3,16 @@
 // device pace the transfer by acknowledging each page with the running checksum, sends "PUSK" on the
 // final acknowledgement, and reports a device that falls silent for three timer ticks.
 // Threads: doStartUpload on the UI thread, doReply on the receive thread, the silence tick on the
-// timer's thread; the unit serializes the three with one lock (see doReply for the one exception).
+// timer's thread. Start and reply are serialized by one lock (see doReply for the one exception);
+// the silence count has a lock of its own, so that a page held up on a line that stopped taking
+// bytes never holds the count back: the silence is reported while the page is still being sent.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string_view>
 
 #include "FirmwareImage.h"
 #include "RunningChecksum.h"
@@ -50,6 +54,13 @@ class TClassMultiElementEx_2538BB0 {
   void doReply(const TData& received);
   void doStartUpload(const TData& ignored);
 
+  // Whether `bytes` are an acknowledgement that doReply would accept as they stand: the final one
+  // (checksum and "FZ"), or a page's (the checksum alone) while the image still has bytes to send.
+  // Once the image has gone out the device's answer is the final acknowledgement, so the bare
+  // checksum then is only its start. Anything else may still grow (a piece) or is judged after the
+  // gather gap as before. Any thread; lock-free (the receive thread asks it while it gathers).
+  bool replyComplete(std::string_view bytes) const;
+
   Event onProgress;
   Event onSend;
   Event onUploadDone;
@@ -62,10 +73,18 @@ class TClassMultiElementEx_2538BB0 {
   void silenceTick();
 
   // Recursive so that a handler which calls back into the unit on the same thread does not
-  // deadlock against itself.
+  // deadlock against itself. Guards the image position, the checksum and the page count.
   std::recursive_mutex mutex_;
+  // Guards the silence count and its report; never held while a page is sent. Recursive for the
+  // same reason as the lock above.
+  std::recursive_mutex silenceMutex_;
   FirmwareImage image_;
   RunningChecksum checksum_;
+  // The acknowledgement the last page asks for, for replyComplete: the checksum after it in the low
+  // 16 bits, kFinalAwaited when the image had no bytes left, kPageSent once any page has gone.
+  static constexpr std::uint32_t kFinalAwaited = 1u << 16;
+  static constexpr std::uint32_t kPageSent = 1u << 17;
+  std::atomic<std::uint32_t> awaitedAck_{0};
   THICounter pageCounter_{0, 1015};
   THICounter silenceCounter_{0, 100};
   // Accepted so that data point 0 can be wired by index. The running checksum is kept here as a

@@ -116,6 +116,33 @@ TEST(UpdateTest, SilenceMidUploadShowsTheErrorViewAfterThreeTicks) {
   EXPECT_EQ(rig.device(0).report().pagesReceived(), 4u);
 }
 
+// A line that stops taking bytes in the middle of the upload (a device that stops reading, a wedged
+// driver): the next page cannot go out, and the silence is reported as on any line, with the real
+// 1000-ms tick; "OK" then ends the program, its receive thread with it.
+TEST(UpdateTest, StuckLineMidUploadShowsTheErrorViewBySilenceAndOkEndsTheProgram) {
+  DeviceSettings device;
+  device.stopLineAfterPage = 3;
+  ProgramRig rig({device});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
+    user::pressWrite(unit);
+    ASSERT_TRUE(rig.device(0).waitForAcks(4, kUpload));
+    // Three ticks of silence; the wait is only a bound for a program that never reports.
+    ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
+    user::pressOk(unit);
+    EXPECT_TRUE(unit.mainWindow().closed());
+    EXPECT_FALSE(unit.serialPort().isOpen());
+    EXPECT_FALSE(unit.serialPort().receiving());
+  });
+  EXPECT_EQ(exitCode, 0);
+  const DeviceReport report = rig.device(0).report();
+  EXPECT_TRUE(report.lineStopped);
+  // Nothing got through after the stop, and nothing was sent twice.
+  EXPECT_TRUE(text(report.received) == "VERS" + firmwareFileBytes().substr(0, 4 * 256))
+      << "the device got " << report.received.size() << " bytes";
+}
+
 TEST(UpdateTest, TailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload) {
   DeviceSettings device;
   device.identificationChunkGap = 100ms;

@@ -29,20 +29,19 @@ std::string statusText(const TClassSimpleForm_24C8870& unit) { return unit.statu
 
 struct CutCase {
   const char* name;
-  const char* scenario;
+  const char* scenario;  // empty: the device as it comes, every reply whole
   bool bridge;  // the port looks like a USB bridge to the catalog, so pieces are gathered
   bool succeeds;
 };
 
 class CutAcknowledgements : public testing::TestWithParam<CutCase> {};
 
+// The whole image, so that the final acknowledgement comes where the tool awaits it: after the last
+// page, when a bare checksum is only its start.
 TEST_P(CutAcknowledgements, AWholeUploadEndsAsTheGapDecides) {
   const CutCase& c = GetParam();
   DeviceSettings device;
-  ASSERT_TRUE(applyDeviceScenario(c.scenario, device));
-  // The device ends the exchange after 120 pages with its final acknowledgement: every reply costs
-  // the gap, and the gap here is long.
-  device.pageCount = 120;
+  if (*c.scenario != '\0') ASSERT_TRUE(applyDeviceScenario(c.scenario, device));
   ProgramRig::Ports ports;
   // A latency timer of 50 ms: the pieces, 1 ms apart on the device's side, stay within the gap
   // even when a loaded machine keeps the simulator's thread waiting for the processor.
@@ -62,8 +61,8 @@ TEST_P(CutAcknowledgements, AWholeUploadEndsAsTheGapDecides) {
   EXPECT_EQ(exitCode, 0);
   const DeviceReport report = rig.device(0).report();
   if (c.succeeds) {
-    EXPECT_EQ(report.pagesAcknowledged(), 120u);
-    EXPECT_TRUE(text(report.received) == "VERS" + firmwareFileBytes().substr(0, 120 * 256) + "PUSK")
+    EXPECT_EQ(report.pagesAcknowledged(), kDefaultPageCount);
+    EXPECT_TRUE(text(report.received) == "VERS" + firmwareFileBytes() + "PUSK")
         << "the device got " << report.received.size() << " bytes";
   } else {
     EXPECT_FALSE(report.puskReceived);
@@ -74,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
     Scenarios, CutAcknowledgements,
     testing::Values(CutCase{"EveryAckCutOnABridgePort", "cut-acks", true, true},
                     CutCase{"SomeAcksCutAtRandomOnABridgePort", "cut-acks-random", true, true},
+                    // Each reply passed on at 1-ms ticks after its bytes' line time: cut wherever a
+                    // tick falls, most of them whole.
+                    CutCase{"AcksAtAdapterTicksOnABridgePort", "adapter-ticks", true, true},
+                    CutCase{"WholeAcksOnABridgePort", "", true, true},
                     // Without gathering, the first piece is judged alone and rejected.
                     CutCase{"EveryAckCutWithoutTheGap", "cut-acks", false, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -20,6 +20,8 @@ class BridgeDriverNamesTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(BridgeDriverNamesTest, DeviceNameTellsBridgeAndLatency) {
   EXPECT_EQ(usbBridgeLatencyOf(GetParam().deviceName), GetParam().latency) << GetParam().deviceName;
+  // FTDI's ports alone keep a latency timer of their own (the only bridges with 16 ms here).
+  EXPECT_EQ(isFtdiDriver(GetParam().deviceName), GetParam().latency == milliseconds(16)) << GetParam().deviceName;
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, BridgeDriverNamesTest, ::testing::Values(

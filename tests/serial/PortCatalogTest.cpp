@@ -170,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GapCase{"NoDriverDeliversAtOnce", "", {}, "", 0us},
                     GapCase{"UartDeliversAtOnce", "serial8250", {}, "", 0us},
                     GapCase{"AcmDeliversAtOnce", "cdc_acm", {}, "", 0us},
-                    GapCase{"FtdiAtLowLatency", "ftdi_sio", 1u, "", 1750us},
-                    GapCase{"FtdiAtItsDefaultLatency", "ftdi_sio", 16u, "", 16750us},
-                    GapCase{"FtdiWithoutTheAttribute", "ftdi_sio", {}, "", 2750us},
-                    GapCase{"Ch340", "ch341-uart", {}, "", 2750us},
-                    GapCase{"Cp210x", "cp210x", {}, "", 2750us},
-                    GapCase{"Pl2303", "pl2303", {}, "", 2750us},
-                    GapCase{"AnyDriverOnTheUsbSerialBus", "mos7840", {}, "usb-serial", 2750us}),
+                    GapCase{"FtdiAtLowLatency", "ftdi_sio", 1u, "", 5ms},
+                    GapCase{"FtdiAtItsDefaultLatency", "ftdi_sio", 16u, "", 34ms},
+                    GapCase{"FtdiWithoutTheAttribute", "ftdi_sio", {}, "", 6ms},
+                    GapCase{"Ch340", "ch341-uart", {}, "", 6ms},
+                    GapCase{"Cp210x", "cp210x", {}, "", 6ms},
+                    GapCase{"Pl2303", "pl2303", {}, "", 6ms},
+                    GapCase{"AnyDriverOnTheUsbSerialBus", "mos7840", {}, "usb-serial", 6ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortCatalogTest, APortWithoutPermissionIsListedAndItsPickSaysWhy) {

@@ -38,6 +38,7 @@ TEST(PortNameCompare, IgnoresOnlyAsciiLetterCase) {
 struct RouteCase {
   TData index;
   std::vector<std::string> reached;  // "output:chunk" in arrival order
+  bool whole;  // the gathering may hand "ab" on at once: output 1 alone has a rule, which takes it
 };
 
 class Routing : public testing::TestWithParam<RouteCase> {};
@@ -50,14 +51,16 @@ TEST_P(Routing, SendsEachChunkWhereTheIndexSays) {
     router.output(k).link([&reached, k](const TData& v) { reached.push_back(std::to_string(k) + ":" + v.toStr()); });
   const TData index = GetParam().index;
   router.RouteIndex.link([index] { return index; });
+  router.setCompleteness(1, [](std::string_view bytes) { return bytes == "ab"; });
+  EXPECT_EQ(router.replyComplete("ab"), GetParam().whole);
   router.doRoute(TData("ab"));
   EXPECT_EQ(reached, GetParam().reached);
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, Routing,
-                         testing::Values(RouteCase{TData(0), {"0:ab"}}, RouteCase{TData(1), {"1:ab"}},
-                                         RouteCase{TData(-1), {"0:ab", "1:ab"}}, RouteCase{TData(2), {}},
-                                         RouteCase{TData("1"), {"1:ab"}}, RouteCase{TData(), {"0:ab"}}));
+                         testing::Values(RouteCase{TData(0), {"0:ab"}, false}, RouteCase{TData(1), {"1:ab"}, true},
+                                         RouteCase{TData(-1), {"0:ab", "1:ab"}, false}, RouteCase{TData(2), {}, false},
+                                         RouteCase{TData("1"), {"1:ab"}, true}, RouteCase{TData(), {"0:ab"}, false}));
 
 TEST(Routing, ReadsTheIndexAfreshForEveryChunk) {
   dispatch::ScopedSwitch on(true);

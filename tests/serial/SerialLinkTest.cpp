@@ -160,7 +160,7 @@ class BridgeLinkTest : public SerialLinkTest {
 
 TEST_F(BridgeLinkTest, PiecesOfOneReplyArriveAsOneChunk) {
   pick("COM1");
-  EXPECT_EQ(com_->gatherGap(), 50ms + PortCatalog::kUsbSchedulingMargin);
+  EXPECT_EQ(com_->gatherGap(), 102ms);  // 2 x 50 ms + 2 ms
   const std::vector<std::vector<std::string>> replies = {{"\x12", "\x34"}, {"\x56\x78", "FZ"}, {"TARVEN", "MOLIX", " 1"}};
   for (std::size_t r = 0; r < replies.size(); ++r) {
     writePieces(replies[r], 1ms);
@@ -434,6 +434,63 @@ TEST_F(SerialLinkTest, ASendOnAStalledLineEndsAtItsTimeLimitWithTheBytesThatWent
   com_->doSend(TData("PUSK"));
   EXPECT_EQ(lastCount, 4u);
   EXPECT_EQ(readFromMaster(master(), 4), "PUSK");
+}
+
+// A line that stops taking bytes altogether (a device that stopped reading, a wedged driver): the
+// first write that finds no room waits out its limit; from then on the line is known to be stopped
+// and writes wait for nothing, so the rest of a page does not cost a limit per byte. Nothing is
+// written twice; once the line moves again, what is written then goes out.
+TEST_F(SerialLinkTest, AStoppedLineCostsOneTimeLimitNotOnePerByte) {
+  PortOutcome outcome;
+  const auto port = SerialBackend::open(pty_.slavePath(), {}, outcome);
+  ASSERT_TRUE(port) << outcome.detail;
+  pty_.holdSlaveOutput();
+  EXPECT_EQ(port->write("a", 20ms).written, 0u);
+  // Limits far beyond the test's patience: only writes that do not wait return.
+  auto rest = std::async(std::launch::async, [&] {
+    std::size_t written = 0;
+    for (const char byte : std::string("bcdefgh")) written += port->write(std::string(1, byte), 1h).written;
+    return written;
+  });
+  if (rest.wait_for(60s) != std::future_status::ready) {
+    pty_.releaseSlaveOutput();  // lets the waiting writes end, so the test fails instead of hanging
+    rest.wait();
+    FAIL() << "each write on the stopped line waited again";
+  }
+  EXPECT_EQ(rest.get(), 0u);
+
+  pty_.releaseSlaveOutput();
+  EXPECT_EQ(port->write("i", 1h).written, 1u);
+  EXPECT_EQ(port->write("j", 1h).written, 1u);
+  EXPECT_EQ(readUntilQuiet(master()), "ij");
+}
+
+// The window is closed while the receive thread sends to a line that stopped taking bytes (a page
+// in answer to an acknowledgement): the close returns at once instead of waiting out the send.
+TEST_F(SerialLinkTest, CloseReturnsWhileADeliverySendsToAStoppedLine) {
+  std::promise<void> sending;
+  std::atomic<bool> started{false};
+  com_->onReceived.link([&](const TData&) {
+    if (started.exchange(true)) return;
+    sending.set_value();
+    com_->doSend(TData(std::string(4096, 'p')));  // its limit: 1 s + 100 ms a byte
+  });
+  pick("COM1");
+  pty_.holdSlaveOutput();
+  writeToMaster(master(), "ack");
+  sending.get_future().wait();
+
+  auto closing = std::async(std::launch::async, [&] { com_->doClosePort(TData()); });
+  if (closing.wait_for(60s) != std::future_status::ready) {
+    pty_.releaseSlaveOutput();
+    readFromMaster(master(), 4096);
+    closing.wait();
+    FAIL() << "the close waited for the send";
+  }
+  EXPECT_FALSE(com_->isOpen());
+  EXPECT_FALSE(com_->receiving());
+  pty_.releaseSlaveOutput();
+  EXPECT_EQ(readUntilQuiet(master()), "") << "nothing of the abandoned send went out later";
 }
 
 TEST_F(SerialLinkTest, BytesArrivingWhileDispatchIsOffReachNobody) {

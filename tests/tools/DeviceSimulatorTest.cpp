@@ -214,6 +214,15 @@ const UploadCase kUploadCases[] = {
          EXPECT_GE(seen.pageToReply[p], (256 + seen.replies[p].size()) * kByteTime) << "page " << p;
        }
      }},
+    {"RepliesPassedOnAtAdapterTicks", [](DeviceSettings& s) { s.deliveryTick = 1ms; }, kPages, normalReply, kPages,
+     true, true, false,
+     [](const Observed& seen) {
+       // Unpaced otherwise, each reply still takes its own bytes' line time before it is passed on;
+       // the tool gets the same bytes (checked above), however the ticks cut them.
+       for (std::size_t p = 0; p < seen.pageToReply.size(); ++p) {
+         EXPECT_GE(seen.pageToReply[p], seen.replies[p].size() * kByteTime) << "page " << p;
+       }
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, UploadScenarioTest, testing::ValuesIn(kUploadCases), printCaseName);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,6 +109,30 @@ TEST_F(UploadUnitTest, PageAckCountsSendsTheNextPageThenEchoes) {
   const auto expected = concat(concat({"onProgress:1"}, pageTrace(image_, 256, crc)), {"onReplyEcho:" + hexOf(ackBytes)});
   EXPECT_EQ(trace(log.events()), expected);
   EXPECT_TRUE(log.named("onProgress")[0].value.isInt());
+}
+
+// Which replies the receive thread may hand on without waiting for more bytes: exactly those that
+// doReply accepts as they stand, except the bare checksum once the image is out, which is then the
+// start of the final acknowledgement.
+TEST_F(UploadUnitTest, ReplyCompletenessFollowsTheAwaitedAcknowledgement) {
+  make(kNoTicks, patternImage(512));  // two pages
+  EXPECT_FALSE(unit->replyComplete(std::string("\xFF\xFF", 2))) << "before any page nothing can be accepted";
+  start();
+  const std::string first = ack();
+  struct Case {
+    std::string bytes;
+    bool whole;
+  };
+  for (const Case& c : {Case{first, true}, Case{first + "FZ", true}, Case{first.substr(0, 1), false},
+                        Case{first + "F", false}, Case{first + "FZx", false}, Case{first + "fz", false},
+                        Case{std::string{first[1], first[0]}, first[0] == first[1]}, Case{"", false}})
+    EXPECT_EQ(unit->replyComplete(c.bytes), c.whole) << hexOf(c.bytes);
+
+  reply(first);  // the last page goes out: the image is done
+  const std::string last = ack();
+  EXPECT_FALSE(unit->replyComplete(last)) << "the bare checksum is only the start of the final acknowledgement";
+  EXPECT_TRUE(unit->replyComplete(last + "FZ"));
+  EXPECT_FALSE(unit->replyComplete(first)) << "an earlier page's checksum";
 }
 
 struct RejectCase {
@@ -349,6 +375,42 @@ TEST_F(UploadUnitTest, TicksDuringALongUploadDoneHandlerStillCountAndReport) {
   EXPECT_EQ(log.named("onProgress").back().value.toInt(), 2);
 }
 
+// A line that stops taking bytes holds a page's send inside the reply that asked for it. The
+// silence must still be counted and reported meanwhile, not once the page is through.
+TEST_F(UploadUnitTest, SilenceIsReportedWhileAPageIsHeldUpOnTheLine) {
+  const milliseconds interval(20);
+  std::mutex lineMutex;
+  std::condition_variable lineMoves;
+  bool lineStopped = false;
+  std::atomic<bool> reportedWhileHeld{false};
+  image_ = patternImage(1024);
+  unit = std::make_unique<Unit>(interval, image_);
+  log.attach(*unit, [&](const UploadEvent& e) {
+    std::unique_lock lock(lineMutex);
+    if (e.name == "onSend" && lineStopped) {
+      // Held until the report comes; a generous limit only so that a unit that never reports
+      // fails the test instead of hanging it.
+      if (!lineMoves.wait_for(lock, std::chrono::seconds(20), [&] { return !lineStopped; })) lineStopped = false;
+    } else if (e.name == "onUploadError" && e.value.isInt() && lineStopped) {
+      reportedWhileHeld = true;
+      lineStopped = false;
+      lineMoves.notify_all();
+    }
+  });
+  start();
+  {
+    std::lock_guard lock(lineMutex);
+    lineStopped = true;
+  }
+  const std::string pageAck = ack();
+  std::thread receiveThread([&] { reply(pageAck); });
+  receiveThread.join();
+  EXPECT_TRUE(reportedWhileHeld.load());
+  // The page still went out whole and in order once the line moved again.
+  EXPECT_EQ(log.named("onSend").size(), 512u);
+  EXPECT_EQ(log.named("onProgress").size(), 1u);
+}
+
 TEST_F(UploadUnitTest, EntryPointsFromThreeThreadsStaySerialized) {
   const milliseconds interval(1);
   make(interval);
@@ -362,8 +424,11 @@ TEST_F(UploadUnitTest, EntryPointsFromThreeThreadsStaySerialized) {
   clicker.join();
   receiver.join();
   unit.reset();
-  // Every send is followed by its own checksum text: no page interleaved with another.
-  const auto events = log.events();
+  // Every send is followed by its own checksum text: no page interleaved with another. Silence
+  // reports are left out: the count runs beside the sending and may report between any two events.
+  std::vector<UploadEvent> events;
+  for (auto& e : log.events())
+    if (!(e.name == "onUploadError" && e.value.isInt())) events.push_back(e);
   std::uint16_t crc = 0xFFFF;
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (events[i].name != "onSend") continue;

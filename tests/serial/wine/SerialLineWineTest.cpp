@@ -51,6 +51,13 @@ class Recorder {
       if (n == name) found.push_back(v);
     return found;
   }
+  // Every event's name, in the order the events came.
+  std::vector<std::string> names() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    for (const auto& event : events_) found.push_back(event.first);
+    return found;
+  }
   std::string joinedText(const std::string& name) {
     std::string text;
     for (const TData& v : values(name)) text += v.toStr();
@@ -291,6 +298,7 @@ struct LatencyCase {
   std::optional<DWORD> latencyTimer;  // none: the driver keeps no setting for the port
   const wchar_t* itsPort;
   std::chrono::microseconds gap;
+  const char* advice;  // what the line on standard error names; none when the timer is low enough
 };
 
 class FtdiLatencyTest : public ::testing::TestWithParam<LatencyCase> {};
@@ -304,17 +312,26 @@ TEST_P(FtdiLatencyTest, GatherGapFollowsThePortsLatencyTimer) {
   THIEventFromData selectedPort;
   com.PortName.link(dataPoint(&selectedPort, &THIEventFromData::value));
   selectedPort.doData(TData(kMappedPort));
+  testing::internal::CaptureStderr();
   com.doOpenPort(TData());
+  const std::string told = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(com.isOpen());
   EXPECT_EQ(com.gatherGap(), GetParam().gap);
+  if (GetParam().advice == nullptr) {
+    EXPECT_EQ(told, "");
+  } else {
+    EXPECT_NE(told.find(GetParam().advice), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  }
   com.doClosePort(TData());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FtdiLatencyTest, ::testing::Values(
-    LatencyCase{std::nullopt, L"COM5", 16750us},  // the driver's default, 16 ms
-    LatencyCase{2, L"COM5", 2750us},
-    LatencyCase{1, L"com5", 1750us},              // the name compared without regard to case
-    LatencyCase{2, L"COM6", 16750us}));           // another port's setting
+    LatencyCase{std::nullopt, L"COM5", 34ms, "COM5: the FTDI adapter's latency timer is 16 ms (the driver's default)"},
+    LatencyCase{2, L"COM5", 6ms, nullptr},
+    LatencyCase{1, L"com5", 5ms, nullptr},  // the name compared without regard to case
+    LatencyCase{3, L"COM5", 8ms, "COM5: the FTDI adapter's latency timer is 3 ms;"},
+    LatencyCase{2, L"COM6", 34ms, "latency timer is 16 ms"}));  // another port's setting              // another port's setting
 
 // The identification and upload units on the mapped port, linked as the main window links them.
 class UploadOverMappedPortTest : public ::testing::Test {
@@ -332,6 +349,10 @@ class UploadOverMappedPortTest : public ::testing::Test {
     identify_.event(4).link([this](const TData& v) { recorder_.add("found", v); });
     upload_.event(0).link([this](const TData& v) { recorder_.add("progress", v); });
     upload_.event(2).link([this](const TData& v) { recorder_.add("done", v); });
+    // The commands' writes ("VERS", "PUSK"); the image's one-byte sends are left out.
+    com_.onSent.link([this](const TData& v) {
+      if (v.toInt() != 1) recorder_.add("command written", v);
+    });
     upload_.event(3).link([this](const TData& v) { recorder_.add("error", v); });
   }
   void TearDown() override { com_.doClosePort(TData()); }
@@ -382,14 +403,25 @@ TEST_F(UploadOverMappedPortTest, WholeUploadEndsInPusk) {
   ASSERT_TRUE(waitForEnd(600s));
   EXPECT_TRUE(recorder_.values("error").empty()) << recorder_.values("error").front().toStr();
   EXPECT_EQ(recorder_.values("progress").size(), 1015u);
+  // "PUSK" was written whole before the upload counted as done.
+  std::vector<std::string> order;
+  for (const std::string& name : recorder_.names())
+    if (name == "command written" || name == "done") order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"command written", "command written", "done"}));
+  const auto commands = recorder_.values("command written");
+  EXPECT_EQ(commands.back().toInt(), 4);
   EXPECT_TRUE(outputDrained(5s));
 }
 
+// Also run with the shim playing a driver that refuses waits after a line error, and one that
+// notifies received bytes already taken: neither may end reception nor hand on an empty chunk.
 TEST_F(UploadOverMappedPortTest, WrongChecksumEndsInTheRejectedReply) {
   ASSERT_TRUE(identifyThenStart());
   ASSERT_TRUE(waitForEnd(120s));
   ASSERT_EQ(recorder_.values("error").size(), 1u);
   EXPECT_TRUE(recorder_.values("error").front().isStr()) << "the reply's hex text, not the silence report";
+  EXPECT_EQ(recorder_.values("error").front().toStr().size(), 4u) << "the hex text of a two-byte reply";
+  EXPECT_EQ(recorder_.values("progress").size(), 3u) << "pages 0 to 2 acknowledged";
   EXPECT_TRUE(recorder_.values("done").empty());
 }
 
@@ -398,6 +430,19 @@ TEST_F(UploadOverMappedPortTest, SilentDeviceEndsInTheSilenceReport) {
   ASSERT_TRUE(waitForEnd(120s));
   ASSERT_FALSE(recorder_.values("error").empty());
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+}
+
+// The line stops taking bytes once page 3 has arrived: page 4's first write never completes. The
+// silence is reported as on any line, and the close returns at once, the write cancelled.
+TEST_F(UploadOverMappedPortTest, StuckLineEndsBySilenceAndTheCloseReturns) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_FALSE(recorder_.values("error").empty());
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+  EXPECT_EQ(recorder_.values("progress").size(), 4u);
+  com_.doClosePort(TData());
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_FALSE(com_.receiving());
 }
 
 // CPU time this process has used so far, user and kernel.
