@@ -17,6 +17,7 @@ class Event {
  public:
   void link(WorkPoint target) { target_ = std::move(target); }
   bool linked() const { return static_cast<bool>(target_); }
+  const WorkPoint& target() const { return target_; }
   void fire(const TData& value) const {
     if (target_ && dispatch::isOn()) target_(value);
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "elements/HexText.h"
+#include "tests/end_to_end/EventLog.h"
 #include "tests/end_to_end/ProgramRig.h"
 #include "tests/end_to_end/ShownTexts.h"
 
@@ -21,8 +22,10 @@ std::string deviceLine(const DeviceSettings& device) { return ::deviceLine(devic
 
 TEST(UpdateTest, FullUpdateFromPickToOk) {
   ProgramRig rig({DeviceSettings{}});
-  bool holdSeen = false;
+  EventLog log;
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    log.tap(unit.uploadUnit().onUploadDone, "upload done");
+    log.tap(unit.successDelay().onSleep, "hold ended");
     ASSERT_EQ(currentView(unit), views::kChoosingPort);
     EXPECT_EQ(statusText(unit), kPrompt);
     ASSERT_EQ(unit.portList().entries(), std::vector<std::string>{"COM1"}) << "listed before the window showed";
@@ -32,11 +35,8 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
     EXPECT_EQ(statusText(unit), deviceLine(rig.device(0).settings()));
 
     user::pressWrite(unit);
-    EXPECT_EQ(currentView(unit), views::kUploading);
-    ASSERT_TRUE(rig.device(0).waitForPusk(kUpload));
-    // "PUSK" is out: the window holds the uploading view, the bar full, until the hold has passed.
-    holdSeen = currentView(unit) == views::kUploading;
-    ASSERT_TRUE(waitForView(unit, views::kSuccess, kSoon)) << currentView(unit);
+    log.recordView(currentView(unit));
+    ASSERT_TRUE(waitForViewLogged(unit, views::kSuccess, kUpload, log)) << currentView(unit);
     EXPECT_EQ(unit.uploadProgress().bar().position(), 1015);
     EXPECT_EQ(unit.crcField().text().toStr(), formatHexText(rig.device(0).report().checksum, 4));
 
@@ -45,7 +45,9 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
     EXPECT_FALSE(unit.serialPort().isOpen());
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(holdSeen);
+  // "PUSK" out, then the hold, and the window in the uploading view until the hold has passed.
+  EXPECT_EQ(log.entries(), (std::vector<std::string>{viewEntry(views::kUploading), "upload done", "hold ended",
+                                                     viewEntry(views::kSuccess)}));
   const DeviceReport report = rig.device(0).report();
   EXPECT_TRUE(text(report.received) == "VERS" + firmwareFileBytes() + "PUSK")
       << "the device got " << report.received.size() << " bytes";
@@ -114,6 +116,26 @@ TEST(UpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
   EXPECT_FALSE(report.puskReceived);
 }
 
+TEST(UpdateTest, CloseBoxDuringTheUploadIsRefused) {
+  DeviceSettings device;
+  device.silentFromPage = 3;
+  // An hour-long tick: the upload waits for the silent device for as long as the test looks.
+  ProgramRig rig({device}, {.silenceInterval = std::chrono::hours(1)});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
+    user::pressWrite(unit);
+    ASSERT_TRUE(rig.device(0).waitForImageBytes(4 * 256, kUpload));
+
+    user::closeWindow(unit);  // refused: the window is disabled during the upload
+    EXPECT_FALSE(unit.mainWindow().closed());
+    EXPECT_TRUE(unit.serialPort().isOpen());
+    EXPECT_EQ(currentView(unit), views::kUploading);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(rig.device(0).report().pagesReceived(), 4u);
+}
+
 TEST(UpdateTest, SilenceMidUploadShowsTheErrorViewAboutThreeSecondsLater) {
   DeviceSettings device;
   device.silentFromPage = 3;
@@ -123,12 +145,8 @@ TEST(UpdateTest, SilenceMidUploadShowsTheErrorViewAboutThreeSecondsLater) {
     ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon));
     user::pressWrite(unit);
     ASSERT_TRUE(rig.device(0).waitForImageBytes(4 * 256, kUpload));
+    // The device's own record of its last answer: the report can only come later than this.
     const auto lastAck = rig.device(0).report().acks.back().at;
-
-    user::closeWindow(unit);  // refused: the window is disabled during the upload
-    EXPECT_FALSE(unit.mainWindow().closed());
-    EXPECT_TRUE(unit.serialPort().isOpen());
-    EXPECT_EQ(currentView(unit), views::kUploading);
 
     ASSERT_TRUE(waitForView(unit, views::kError, 10s)) << currentView(unit);
     EXPECT_GE(std::chrono::steady_clock::now() - lastAck, 2s) << "two to three ticks after the last reply";

@@ -88,9 +88,10 @@ TEST_F(SilenceTimerTest, StartWhileRunningKeepsThePhase) {
   THIMMTimer timer(interval);
   timer.onTimer.link([this](const TData&) { log.record(); });
   timer.start();
-  // Restarting the phase at every call would keep every tick from coming.
-  const auto until = Clock::now() + 6 * interval;
-  while (Clock::now() < until) {
+  // Restarting the phase at every call would keep every tick from coming: restarted four times an
+  // interval, the timer must still tick (waited for, however slowly the machine runs).
+  const auto giveUp = Clock::now() + std::chrono::seconds(20);
+  while (log.count() < 2 && Clock::now() < giveUp) {
     timer.start();
     std::this_thread::sleep_for(interval / 4);
   }

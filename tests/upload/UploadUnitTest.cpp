@@ -335,8 +335,11 @@ TEST_F(UploadUnitTest, TicksDuringALongUploadDoneHandlerStillCountAndReport) {
   unit = std::make_unique<Unit>(interval, image_);
   log.attach(*unit, [&](const UploadEvent& e) {
     if (e.name == "onUploadDone") {
+      // Held until a silence report has come meanwhile (however slowly the machine runs).
       inDoneHandler = true;
-      std::this_thread::sleep_for(20 * interval);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (reportsDuringHold == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(interval);
       inDoneHandler = false;
     } else if (e.name == "onUploadError" && e.value.isInt() && inDoneHandler) {
       ++reportsDuringHold;
@@ -447,9 +450,12 @@ TEST_F(UploadUnitTest, DestroyedWhileTicksAreBeingHandled) {
       std::this_thread::sleep_for(milliseconds(2));
     });
     upload.work(1)(TData());
-    std::this_thread::sleep_for(milliseconds(20));
+    // Destroyed once reports are coming, so that ticks are being handled meanwhile.
+    const int before = reports;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reports == before && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(milliseconds(1));
   }
-  EXPECT_GE(reports.load(), 1);
+  EXPECT_GE(reports.load(), 5);
 }
 
 TEST_F(UploadUnitTest, PointsOutsideTheTablesAreRefused) {

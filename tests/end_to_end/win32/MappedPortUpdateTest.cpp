@@ -12,6 +12,7 @@
 #include "elements/HexText.h"
 #include "resources/EmbeddedFirmware.h"
 #include "serial/PortCatalog.h"
+#include "tests/end_to_end/EventLog.h"
 #include "tests/end_to_end/ProgramRun.h"
 #include "tests/end_to_end/ShownTexts.h"
 #include "tests/end_to_end/UserActions.h"
@@ -52,9 +53,10 @@ void pickTheMappedDevice(TClassSimpleForm_24C8870& unit) {
 }
 
 TEST(MappedPortUpdateTest, WholeUpdateFromPickToOk) {
-  bool holdSeen = false;
-  // A hold long enough to be seen between the last reply and the success view.
+  EventLog log;
   const int exitCode = run({.successHold = 1s}, [&](TClassSimpleForm_24C8870& unit) {
+    log.tap(unit.uploadUnit().onUploadDone, "upload done");
+    log.tap(unit.successDelay().onSleep, "hold ended");
     ASSERT_EQ(currentView(unit), views::kChoosingPort);
     EXPECT_EQ(statusText(unit), kPrompt);
 
@@ -62,13 +64,10 @@ TEST(MappedPortUpdateTest, WholeUpdateFromPickToOk) {
     EXPECT_EQ(statusText(unit), mappedDeviceLine());
 
     user::pressWrite(unit);
-    EXPECT_EQ(currentView(unit), views::kUploading);
+    log.recordView(currentView(unit));
     const NativeProgressBar& bar = unit.uploadProgress().bar();
     ASSERT_TRUE(waitFor([&] { return bar.position() > 0; }, kSoon)) << "the bar moves as pages are taken";
-    // The bar full: the window keeps the uploading view through the last page, "PUSK" and the hold.
-    ASSERT_TRUE(waitFor([&] { return bar.position() == 1015 || currentView(unit) != views::kUploading; }, kUpload));
-    holdSeen = currentView(unit) == views::kUploading;
-    ASSERT_TRUE(waitForView(unit, views::kSuccess, kSoon)) << currentView(unit);
+    ASSERT_TRUE(waitForViewLogged(unit, views::kSuccess, kUpload, log)) << currentView(unit);
     EXPECT_EQ(bar.position(), 1015);
     EXPECT_EQ(unit.crcField().text().toStr(), formatHexText(devicesim::crc16Modbus(embeddedFirmware()), 4));
 
@@ -77,7 +76,9 @@ TEST(MappedPortUpdateTest, WholeUpdateFromPickToOk) {
     EXPECT_FALSE(unit.serialPort().isOpen());
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(holdSeen);
+  // "PUSK" out, then the hold, and the window in the uploading view until the hold has passed.
+  EXPECT_EQ(log.entries(), (std::vector<std::string>{viewEntry(views::kUploading), "upload done", "hold ended",
+                                                     viewEntry(views::kSuccess)}));
 }
 
 TEST(MappedPortUpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
@@ -93,27 +94,39 @@ TEST(MappedPortUpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
   EXPECT_EQ(exitCode, 0);
 }
 
-TEST(MappedPortUpdateTest, SilenceMidUploadShowsTheErrorViewAfterThreeTicks) {
-  // The device stops answering at page 3, with the real 1000-ms silence tick.
-  const int exitCode = run({}, [&](TClassSimpleForm_24C8870& unit) {
+TEST(MappedPortUpdateTest, CloseBoxDuringTheUploadIsRefused) {
+  // The device stops answering at page 3; an hour-long tick keeps the upload waiting for as long
+  // as the test looks.
+  const int exitCode = run({.silenceInterval = std::chrono::hours(1)}, [&](TClassSimpleForm_24C8870& unit) {
     pickTheMappedDevice(unit);
     user::pressWrite(unit);
     const NativeProgressBar& bar = unit.uploadProgress().bar();
     ASSERT_TRUE(waitFor([&] { return bar.position() == 3; }, kUpload)) << "pages 0 to 2 answered";
-    const auto lastAnswer = std::chrono::steady_clock::now();
 
     user::closeWindow(unit);  // refused: the window is disabled during the upload
     EXPECT_FALSE(unit.mainWindow().closed());
     EXPECT_TRUE(unit.serialPort().isOpen());
     EXPECT_EQ(currentView(unit), views::kUploading);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
 
-    ASSERT_TRUE(waitForView(unit, views::kError, 10s)) << currentView(unit);
-    EXPECT_GE(std::chrono::steady_clock::now() - lastAnswer, 2s) << "two to three ticks after the last reply";
+TEST(MappedPortUpdateTest, SilenceMidUploadShowsTheErrorViewAfterThreeTicks) {
+  // The device stops answering at page 3, with the real 1000-ms silence tick.
+  EventLog log;
+  const int exitCode = run({}, [&](TClassSimpleForm_24C8870& unit) {
+    log.tap(unit.uploadUnit().onProgress, "page");
+    log.tap(unit.uploadUnit().onUploadError, "upload error", true);
+    pickTheMappedDevice(unit);
+    user::pressWrite(unit);
+    ASSERT_TRUE(waitForView(unit, views::kError, kUpload)) << currentView(unit);
     user::pressOk(unit);
     EXPECT_TRUE(unit.mainWindow().closed());
     EXPECT_FALSE(unit.serialPort().isOpen());
   });
   EXPECT_EQ(exitCode, 0);
+  // Pages 0 to 2 answered, then the report of silence (3), not of a rejected reply.
+  EXPECT_EQ(log.entries(), (std::vector<std::string>{"page", "page", "page", "upload error 3"}));
 }
 
 TEST(MappedPortUpdateTest, StuckLineMidUploadShowsTheErrorViewBySilenceAndOkEndsTheProgram) {
