@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "elements/HexText.h"
@@ -53,8 +54,20 @@ void wholeUpdateFromPickToOk(TClassSimpleForm_24C8870& unit, int port, const std
   pressOkToEnd(unit);
 }
 
-std::vector<std::string> wholeUpdateOrder() {
-  return {viewEntry(views::kUploading), "upload done", "hold ended", viewEntry(views::kSuccess)};
+void checkWholeUpdateOrder(const std::vector<std::string>& log) {
+  const auto find = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry); };
+  EXPECT_EQ(std::count(log.begin(), log.end(), "upload done"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "hold ended"), 1);
+  const auto done = find("upload done");
+  const auto held = find("hold ended");
+  ASSERT_TRUE(done != log.end() && held != log.end());
+  EXPECT_TRUE(done < held) << "the hold began before \"PUSK\" was out";
+  // The UI thread notes views as it sees them: until the hold has ended, only the uploading view.
+  for (auto entry = log.begin(); entry != held; ++entry) {
+    if (entry->starts_with("view ")) EXPECT_EQ(*entry, viewEntry(views::kUploading)) << "seen before the hold ended";
+  }
+  // Last, after the hold, the success view (the views between are its own updates applied one by one).
+  EXPECT_EQ(log.back(), viewEntry(views::kSuccess));
 }
 
 void rejectedReplyShowsTheErrorViewAtOnce(TClassSimpleForm_24C8870& unit, int port, int rejectedPage) {

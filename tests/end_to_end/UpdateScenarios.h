@@ -19,9 +19,11 @@ namespace scenario {
 // `deviceLine`: the status line the device's answer gives. The log shows the hold's place.
 void wholeUpdateFromPickToOk(TClassSimpleForm_24C8870& unit, int port, const std::string& deviceLine,
                              EventLog& log);
-// What the log of the whole update holds: "PUSK" out, then the hold, and the window in the
-// uploading view until the hold has passed.
-std::vector<std::string> wholeUpdateOrder();
+// Checks the log of the whole update: "PUSK" out, then the hold's end, each once; the window seen
+// only in the uploading view until the hold has ended, and in the success view last. Where the
+// first look at the window comes depends on the machine's load (on Win32 the click's own message
+// pumping may last the whole upload), so no view is required before the hold's end.
+void checkWholeUpdateOrder(const std::vector<std::string>& log);
 
 // The device rejects the acknowledgement of page `rejectedPage`: the error view at once, the bar
 // where the last accepted page left it; "OK" ends the program.

@@ -27,7 +27,7 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
     scenario::wholeUpdateFromPickToOk(unit, 0, deviceLine(rig.device(0).settings()), log);
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(log.entries(), scenario::wholeUpdateOrder());
+  scenario::checkWholeUpdateOrder(log.entries());
   const DeviceReport report = rig.device(0).report();
   EXPECT_TRUE(text(report.received) == "VERS" + firmwareFileBytes() + "PUSK")
       << "the device got " << report.received.size() << " bytes";

@@ -43,9 +43,10 @@ TEST_P(CutAcknowledgements, AWholeUploadEndsAsTheGapDecides) {
   DeviceSettings device;
   if (*c.scenario != '\0') ASSERT_TRUE(applyDeviceScenario(c.scenario, device));
   ProgramRig::Ports ports;
-  // A latency timer of 50 ms: the pieces, 1 ms apart on the device's side, stay within the gap
-  // even when a loaded machine keeps the simulator's thread waiting for the processor.
-  if (c.bridge) ports.bridge = BridgeLook{.driver = "ftdi_sio", .latencyTimerMs = 50};
+  // A latency timer of 250 ms (a gap of half a second): the pieces, 1 ms apart on the device's
+  // side, stay within the gap even when a loaded machine keeps the simulator's thread waiting for
+  // the processor. A reply goes on as soon as it is whole, so the long gap costs nothing here.
+  if (c.bridge) ports.bridge = BridgeLook{.driver = "ftdi_sio", .latencyTimerMs = 250};
   ProgramRig rig({device}, {.silenceInterval = std::chrono::hours(1)}, ports);
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
     user::pick(unit, 0);

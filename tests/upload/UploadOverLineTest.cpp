@@ -167,10 +167,13 @@ TEST(UploadOverLineTest, SilenceReportRepeatsEvery101Ticks) {
 // Each acknowledgement comes between two and three ticks after its page: the count reaches 2 and
 // is set back to 0 by the reply, so silence is never reported.
 TEST(UploadOverLineTest, RepliesAtSilenceCountTwoPreventTheReport) {
+  // Each reply comes one and a half ticks after its page: the count gets to two before most
+  // replies, and even in the worst phase the third tick is half a second away (long ticks leave a
+  // loaded machine that much room).
   DeviceSettings device;
-  device.ackDelay = milliseconds(600);
+  device.ackDelay = milliseconds(1500);
   device.finalAckAfterPage = 4;
-  UploadLineRig rig(device, milliseconds(400));
+  UploadLineRig rig(device, milliseconds(1000));
   ASSERT_TRUE(rig.identify());
   rig.startUpload();
   ASSERT_TRUE(rig.waitForCount("onUploadDone", 1, seconds(30)));

@@ -45,7 +45,7 @@ TEST(MappedPortUpdateTest, WholeUpdateFromPickToOk) {
     scenario::wholeUpdateFromPickToOk(unit, mappedPortIndex(unit), mappedDeviceLine(), log);
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(log.entries(), scenario::wholeUpdateOrder());
+  scenario::checkWholeUpdateOrder(log.entries());
 }
 
 TEST(MappedPortUpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
