@@ -15,7 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSoon = 10s;  // for what follows at once, with room for a sanitizer build
+constexpr auto kSoon = 10s;     // for what follows at once, with room for a sanitizer build
+constexpr auto kUpload = 600s;  // a whole upload under the slowest sanitizer
 
 std::string deviceLine(const DeviceSettings& device) { return ::deviceLine(device.designation, device.version); }
 
