@@ -13,7 +13,7 @@
 // a pseudo terminal completes only at the next 1-ms boundary after it started, and one write at a
 // time (a write waits for the one before it). The figures: such a driver completes a write with
 // its USB transfer, and a full-speed host schedules transfers in frames of 1 ms (USB 2.0
-// specification, 8.4.3: a start-of-frame packet every 1.000 ms); an adapter maker's manual says of
+// standard, section 8.4.3: a start-of-frame packet every 1.000 ms); an adapter maker's manual says of
 // byte-by-byte writers that "it takes 1 ms to send the next byte". The bytes themselves reach the
 // far end at once; only the writer is held.
 //
