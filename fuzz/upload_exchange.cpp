@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "tools/Crc16Modbus.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
 
 namespace {
@@ -22,13 +23,6 @@ namespace {
 enum { onProgress = 0, onSend = 1, onUploadDone = 2, onUploadError = 3, onCrcText = 4, onReplyEcho = 5 };
 
 constexpr std::size_t kPageSize = 256;
-
-// CRC-16/MODBUS bit by bit, as the device computes it.
-std::uint16_t crcStep(std::uint16_t crc, std::uint8_t byte) {
-  crc ^= byte;
-  for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-  return crc;
-}
 
 std::string hexOf(std::string_view bytes) {
   static constexpr char digits[] = "0123456789ABCDEF";
@@ -86,7 +80,7 @@ std::size_t checkPages(const std::vector<FiredEvent>& fired, std::size_t from, s
     const std::string* sent = fired[at].value.heldStr();
     FUZZ_CHECK(fired[at].event == onSend && sent && sent->size() == 1);
     FUZZ_CHECK(static_cast<std::uint8_t>((*sent)[0]) == expected);
-    model.crc = crcStep(model.crc, expected);
+    model.crc = devicesim::crc16ModbusUpdate(model.crc, expected);  // the device's own copy
     ++model.sent;
     static constexpr char digits[] = "0123456789ABCDEF";
     const char crcText[4] = {digits[model.crc >> 12], digits[(model.crc >> 8) & 15], digits[(model.crc >> 4) & 15],
