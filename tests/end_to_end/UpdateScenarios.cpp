@@ -33,6 +33,17 @@ void pressOkToEnd(TClassSimpleForm_24C8870& unit) {
   EXPECT_FALSE(unit.serialPort().isOpen());
 }
 
+void stuckLineMidUploadShowsTheErrorViewAndOkEnds(TClassSimpleForm_24C8870& unit, int port, int pagesAnswered) {
+  ASSERT_NO_FATAL_FAILURE(pickAndWaitForTheIdentifiedView(unit, port));
+  user::pressWrite(unit);
+  const NativeProgressBar& bar = unit.uploadProgress().bar();
+  ASSERT_TRUE(waitFor([&] { return bar.position() == pagesAnswered; }, kUpload)) << "the pages before answered";
+  // Three ticks of silence; the wait is only a bound for a program that never reports.
+  ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
+  pressOkToEnd(unit);
+  EXPECT_FALSE(unit.serialPort().receiving());
+}
+
 void wholeUpdateFromPickToOk(TClassSimpleForm_24C8870& unit, int port, const std::string& deviceLine,
                              EventLog& log) {
   log.tap(unit.uploadUnit().onUploadDone, "upload done");

@@ -47,6 +47,10 @@ void tailOfATwoChunkIdentificationShowsTheErrorViewWithoutAnUpload(TClassSimpleF
 // program closes it. Leaves the window in the error view for the caller's own checks.
 void hangUpMidUploadEndsInTheErrorView(TClassSimpleForm_24C8870& unit, int port);
 
+// The line stops taking the program's bytes after `pagesAnswered` pages were answered: the silence
+// is reported as on any line (the error view), and "OK" ends the program, its receive thread with it.
+void stuckLineMidUploadShowsTheErrorViewAndOkEnds(TClassSimpleForm_24C8870& unit, int port, int pagesAnswered);
+
 // The close box in the identified view ends the program and closes the port.
 void closeBoxInTheIdentifiedViewEndsTheProgram(TClassSimpleForm_24C8870& unit, int port);
 

@@ -79,16 +79,7 @@ TEST(MappedPortUpdateTest, StuckLineMidUploadShowsTheErrorViewBySilenceAndOkEnds
   // The line stops taking the program's bytes once page 3 has arrived, with the real 1000-ms tick:
   // the silence is reported as on any line, and "OK" ends the program.
   const int exitCode = run({}, [&](TClassSimpleForm_24C8870& unit) {
-    pickTheMappedDevice(unit);
-    user::pressWrite(unit);
-    const NativeProgressBar& bar = unit.uploadProgress().bar();
-    ASSERT_TRUE(waitFor([&] { return bar.position() == 4; }, kUpload)) << "pages 0 to 3 answered";
-    // Three ticks of silence; the wait is only a bound for a program that never reports.
-    ASSERT_TRUE(waitForView(unit, views::kError, kSoon)) << currentView(unit);
-    user::pressOk(unit);
-    EXPECT_TRUE(unit.mainWindow().closed());
-    EXPECT_FALSE(unit.serialPort().isOpen());
-    EXPECT_FALSE(unit.serialPort().receiving());
+    scenario::stuckLineMidUploadShowsTheErrorViewAndOkEnds(unit, mappedPortIndex(unit), 4);
   });
   EXPECT_EQ(exitCode, 0);
 }
