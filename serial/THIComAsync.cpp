@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "elements/Cp1251.h"
 #include "serial/LineSettings.h"
 #include "serial/PortName.h"
 
@@ -29,6 +30,28 @@ THIComAsync::~THIComAsync() noexcept { closePort(); }
 
 void THIComAsync::doListPorts(const TData&) {
   for (const CatalogPort& port : catalog_->ports()) onPortListed.fire(TData(port.name));
+  tellListingNotes();
+}
+
+void THIComAsync::doRelistPorts(const TData&) {
+  const ListingChange change = catalog_->relist();
+  tellListingNotes();
+  for (const std::string& name : change.removed) {
+    onPortRemoved.fire(TData(name));
+    if (portName_.empty() || !sameNameIgnoringCase(name, portName_)) continue;
+    closePort();
+    portName_.clear();
+    onPickedPortRemoved.fire(TData(portRemovedText(name)));
+  }
+  for (const std::string& name : change.added) onPortListed.fire(TData(name));
+}
+
+std::string THIComAsync::portRemovedText(const std::string& portName) {
+  return cp1251FromUtf8("Порт ") + portName + cp1251FromUtf8(" отключён.");
+}
+
+void THIComAsync::tellListingNotes() {
+  for (const std::string& note : catalog_->takeNotes()) tellOnStandardError(note);
 }
 
 void THIComAsync::doOpenPort(const TData&) {
