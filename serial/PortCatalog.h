@@ -71,6 +71,7 @@ class PortCatalog {
   // The listed port of a name, the whole name compared without regard to ASCII letter case.
   std::optional<CatalogPort> portFor(std::string_view portName);
   std::optional<std::string> devicePathFor(std::string_view portName);
+  const std::string& listingRoot() const { return listingRoot_; }
   // Where UUCP lock files are looked for and written.
   const std::vector<std::string>& lockDirectories() const { return lockDirectories_; }
   bool built() const;

@@ -26,11 +26,15 @@ THIComAsync::THIComAsync(std::shared_ptr<PortCatalog> catalog) : catalog_(std::m
   onQueued.link(workPoint(this, &THIComAsync::doReadQueued));
 }
 
-THIComAsync::~THIComAsync() noexcept { closePort(); }
+THIComAsync::~THIComAsync() noexcept {
+  watcher_.reset();
+  closePort();
+}
 
 void THIComAsync::doListPorts(const TData&) {
   for (const CatalogPort& port : catalog_->ports()) onPortListed.fire(TData(port.name));
   tellListingNotes();
+  if (!watcher_) watcher_ = std::make_unique<PortWatcher>(catalog_->listingRoot(), [this] { onPortsChanged.fire(TData()); });
 }
 
 void THIComAsync::doRelistPorts(const TData&) {

@@ -2,7 +2,8 @@
 // The serial port element: lists the ports, opens the picked one with LineSettings, writes what it
 // is handed and delivers what arrives, as chunks raised on a receive thread of its own.
 // A re-list adds the ports that appeared and removes those that went away; when the port picked
-// last goes away, it is closed and the sentence that says so is raised.
+// last goes away, it is closed and the sentence that says so is raised. From the first listing on,
+// onPortsChanged tells (on a watcher thread of its own) that ports came or went.
 // Threads: doListPorts, doRelistPorts, doOpenPort, doClosePort and destruction on the
 // user-interface thread;
 // doSend on any thread (the UI thread and the receive thread); the receive thread raises onQueued,
@@ -20,6 +21,7 @@
 #include "elements/Points.h"
 #include "serial/IncomingChunks.h"
 #include "serial/PortCatalog.h"
+#include "serial/PortWatcher.h"
 #include "serial/SerialBackend.h"
 
 class THIComAsync {
@@ -41,6 +43,7 @@ class THIComAsync {
   Event onPortRemoved;  // text: the name of a listed port that went away
   // text: the sentence that the port picked last went away (Windows-1251), after it was closed
   Event onPickedPortRemoved;
+  Event onPortsChanged;  // empty: ports came or went since the last listing (the watcher's thread)
   // integer: the port number, or 0 after any failure; a 0 for lack of permission carries the text
   // that tells the user so as its chained second value
   Event onOpenResult;
@@ -80,4 +83,6 @@ class THIComAsync {
   // The receive thread's own, while it runs; doReadQueued takes the chunk's bytes from it.
   IncomingChunks* incoming_ = nullptr;
   std::jthread receiveThread_;
+  // Last, so that it is stopped first.
+  std::unique_ptr<PortWatcher> watcher_;
 };
