@@ -97,7 +97,8 @@ std::unique_ptr<NativeEdit> createEdit(NativeWindow& window, const EditSettings&
                                        std::function<void(std::string cp1251)> typed);
 // `picked` gets the index of the entry the user picked, from the message loop after the list has
 // finished changing its selection; typing into the field picks nothing. `droppingDown` runs when
-// the user opens the list, before it shows.
+// the user opens the list, before it shows, and where the toolkit hears the system tell of
+// devices that came or went (Win32's WM_DEVICECHANGE), so that the entries can follow.
 std::unique_ptr<NativeComboBox> createComboBox(NativeWindow& window, const ComboBoxSettings& settings,
                                                std::function<void(int index)> picked,
                                                std::function<void()> droppingDown);

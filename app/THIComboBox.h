@@ -3,7 +3,8 @@
 // picks an entry, from the message loop after the list has finished changing its selection, with
 // the entry's text and the entry's integer data chained behind it. Typing into the field picks
 // nothing. onDropDown fires when the user opens the list, before it shows, so that what it fires
-// (entries added or removed) is what the opened list shows. doRefresh, from any thread, raises
+// (entries added or removed) is what the opened list shows; on Windows also when the system tells
+// of a device that came or went. doRefresh, from any thread, raises
 // onRefresh on the UI thread (refreshes asked for before it runs count once), so that the entries
 // can be brought up to date while the list is closed.
 

@@ -72,11 +72,21 @@ ListingChange PortCatalog::update() {
     return std::none_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == noted.first; });
   });
 
+  const auto now = std::chrono::steady_clock::now();
   for (const PresentPort& candidate : present) {
     if (ports_.size() == kMostPorts) break;
     if (std::any_of(ports_.begin(), ports_.end(), [&](const CatalogPort& port) { return port.listingKey == candidate.key; }))
       continue;  // listed already: not touched again
+    if (listedOnce_ && !presentAtLastListing_.count(candidate.key)) settlingUntil_[candidate.key] = now + kSettlingTime;
     const PortOutcome outcome = trial(candidate);
+    if (outcome.failed() && !outcome.detail.empty()) {
+      const auto settling = settlingUntil_.find(candidate.key);
+      if (settling != settlingUntil_.end() && now < settling->second) {
+        change.settling = true;  // not judged yet
+        continue;
+      }
+    }
+    settlingUntil_.erase(candidate.key);
     // A port the user may not open is listed all the same: picking it says why it does not open.
     if (outcome.failed() && outcome.error != PortError::AccessDenied) {
       if (outcome.detail.empty()) continue;  // not a port at all
@@ -94,5 +104,9 @@ ListingChange PortCatalog::update() {
     ports_.push_back({name, candidate.devicePath, candidate.entry, candidate.usbBridge, candidate.key});
     change.added.push_back(name);
   }
+  presentAtLastListing_.clear();
+  for (const PresentPort& p : present) presentAtLastListing_.insert(p.key);
+  std::erase_if(settlingUntil_, [&](const auto& settling) { return !presentAtLastListing_.count(settling.first); });
+  listedOnce_ = true;
   return change;
 }

@@ -42,6 +42,8 @@ struct CatalogPort {
 struct ListingChange {
   std::vector<std::string> added;
   std::vector<std::string> removed;
+  // A port that has just appeared could not be opened yet and is tried again at the next re-list.
+  bool settling = false;
 };
 
 class PortCatalog {
@@ -51,6 +53,10 @@ class PortCatalog {
   static constexpr std::chrono::microseconds kUsbSchedulingMargin{750};
   // The latency assumed for a bridge that does not tell its own (CH340, CP210x, PL2303).
   static constexpr std::chrono::milliseconds kUnknownBridgeLatency{2};
+  // How long a port that appeared after the first listing may fail its trial open (held or denied)
+  // before it is judged so: udev sets a new node's group and mode a moment after it appears, and
+  // ModemManager probes a new adapter for a few seconds.
+  static constexpr std::chrono::seconds kSettlingTime{5};
 
   // Where ports are listed, where their devices are opened, where lock files live. Linux: the sysfs
   // tty class folder, "/dev" and the UUCP lock folders. Windows: the key under HKEY_LOCAL_MACHINE
@@ -123,4 +129,7 @@ class PortCatalog {
   std::map<std::string, std::string> lastNoteOf_;  // by key: a note is not repeated while it holds
   // Every number a key was given in this run, so that a port plugged in again gets its old name.
   std::map<std::string, std::string> namesGiven_;
+  bool listedOnce_ = false;
+  std::set<std::string> presentAtLastListing_;  // keys
+  std::map<std::string, std::chrono::steady_clock::time_point> settlingUntil_;  // by key
 };

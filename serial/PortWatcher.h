@@ -8,6 +8,7 @@
 // Threads: made and destroyed on the user-interface thread; `changed` runs on the watcher's own
 // thread, once per burst of changes at most, and must not block.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ class PortWatcher {
   PortWatcher& operator=(const PortWatcher&) = delete;
 
   bool watching() const;
+  // Tells once more when `delay` has passed (any thread); a later request replaces an earlier one.
+  void tellAgainAfter(std::chrono::milliseconds delay);
 
  private:
   struct Impl;

@@ -12,6 +12,8 @@
 namespace {
 // One chunk never needs more: the input queue is far smaller.
 constexpr std::size_t kLargestRead = 64 * 1024;
+// How soon a port that has just appeared and does not open yet is tried again.
+constexpr std::chrono::milliseconds kSettlingRetry{500};
 // The element whose receive loop runs on this thread, if any.
 thread_local const THIComAsync* receiveLoopOnThisThread = nullptr;
 
@@ -40,6 +42,8 @@ void THIComAsync::doListPorts(const TData&) {
 void THIComAsync::doRelistPorts(const TData&) {
   const ListingChange change = catalog_->relist();
   tellListingNotes();
+  // A port that has just appeared and does not open yet is tried again shortly.
+  if (change.settling && watcher_) watcher_->tellAgainAfter(kSettlingRetry);
   for (const std::string& name : change.removed) {
     onPortRemoved.fire(TData(name));
     if (portName_.empty() || !sameNameIgnoringCase(name, portName_)) continue;

@@ -119,7 +119,7 @@ std::vector<std::string> PortCatalog::defaultLockDirectories() { return {}; }
 
 std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
   // Any name opens "\\.\" + the name as taken; a listed one brings what the listing knows of it.
-  CatalogPort port{std::string(portName), devRoot_ + std::string(portName), "", false};
+  CatalogPort port{std::string(portName), devRoot_ + std::string(portName), "", false, std::string(portName)};
   for (const CatalogPort& listed : ports()) {
     if (!sameNameIgnoringCase(listed.name, portName)) continue;
     port.entry = listed.entry;

@@ -7,7 +7,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -40,7 +42,10 @@ class Descriptor {
 
 struct PortWatcher::Impl {
   std::function<void()> changed;
-  Descriptor stop{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+  // Wakes the poll: to stop, or to take a new time for telling again.
+  Descriptor wake{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+  std::atomic<bool> stopping{false};
+  std::atomic<std::int64_t> tellAgainAt{0};  // steady clock, in nanoseconds; 0: not asked
   udev* context = nullptr;
   udev_monitor* monitor = nullptr;
   Descriptor folder;  // inotify, for a prepared tree
@@ -90,24 +95,53 @@ struct PortWatcher::Impl {
     return any;
   }
 
+  static std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // Milliseconds until the asked time (rounded up), or -1 (no limit) when nothing is asked.
+  int pollLimit() const {
+    const std::int64_t at = tellAgainAt.load();
+    if (at == 0) return -1;
+    const std::int64_t left = at - nowNs();
+    return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+  }
+
   void run() {
-    pollfd watched[2] = {{stop.get(), POLLIN, 0}, {source, POLLIN, 0}};
-    while (true) {
-      if (::poll(watched, 2, -1) < 0) {
+    pollfd watched[2] = {{wake.get(), POLLIN, 0}, {source, POLLIN, 0}};
+    while (!stopping.load()) {
+      const int ready = ::poll(watched, 2, pollLimit());
+      if (ready < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (watched[0].revents != 0) return;
+      if (watched[0].revents != 0) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t ignored = ::read(wake.get(), &count, sizeof count);
+        continue;
+      }
       if (watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
-      if (drain()) changed();
+      bool tell = watched[1].revents != 0 && drain();
+      const std::int64_t at = tellAgainAt.load();
+      if (at != 0 && nowNs() >= at) {
+        std::int64_t expected = at;
+        if (tellAgainAt.compare_exchange_strong(expected, 0)) tell = true;
+      }
+      if (tell) changed();
     }
+  }
+
+  void poke() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wake.get(), &one, sizeof one);
   }
 };
 
 PortWatcher::PortWatcher(const std::string& listingRoot, std::function<void()> changed)
     : impl_(std::make_unique<Impl>()) {
   impl_->changed = std::move(changed);
-  if (!impl_->stop.valid()) return;
+  if (!impl_->wake.valid()) return;
   const bool set = listingRoot == PortCatalog::defaultListingRoot() ? impl_->watchSystem()
                                                                     : impl_->watchFolder(listingRoot);
   if (!set) return;
@@ -119,9 +153,15 @@ PortWatcher::PortWatcher(const std::string& listingRoot, std::function<void()> c
 
 PortWatcher::~PortWatcher() noexcept {
   if (!impl_->thread.joinable()) return;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(impl_->stop.get(), &one, sizeof one);
+  impl_->stopping.store(true);
+  impl_->poke();
   impl_->thread.join();
+}
+
+void PortWatcher::tellAgainAfter(std::chrono::milliseconds delay) {
+  if (!impl_->thread.joinable()) return;
+  impl_->tellAgainAt.store(Impl::nowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count());
+  impl_->poke();
 }
 
 bool PortWatcher::watching() const { return impl_->thread.joinable(); }

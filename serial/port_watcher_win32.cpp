@@ -7,3 +7,4 @@ struct PortWatcher::Impl {};
 PortWatcher::PortWatcher(const std::string&, std::function<void()>) : impl_(std::make_unique<Impl>()) {}
 PortWatcher::~PortWatcher() noexcept = default;
 bool PortWatcher::watching() const { return false; }
+void PortWatcher::tellAgainAfter(std::chrono::milliseconds) {}

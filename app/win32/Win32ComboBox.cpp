@@ -60,6 +60,10 @@ class Win32ComboBox : public Win32Control<NativeComboBox> {
       PostMessageW(window_.handle(), Win32Window::kDeferredNotification, 0, reinterpret_cast<LPARAM>(handle_));
   }
   void deferredNotified() override { picked_(selectedIndex()); }
+  // A port may have come or gone: the entries are brought up to date as for an opened list.
+  void devicesChanged() override {
+    if (droppingDown_) droppingDown_();
+  }
 
  private:
   // The closed box is as tall as its field, whose height is set so that the box gets `height`.

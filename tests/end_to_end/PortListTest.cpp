@@ -87,6 +87,23 @@ TEST(PortListTest, APortPluggedInOrPulledOutShowsWithoutOpeningTheList) {
   EXPECT_EQ(exitCode, 0);
 }
 
+// ModemManager holds a new adapter's port for a few seconds: the port is tried again meanwhile,
+// and shows once it is let go, without opening the list.
+TEST(PortListTest, ANewPortHeldForAMomentShowsOnceItIsLetGo) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
+  auto prober = std::make_unique<PortHeldElsewhere>(rig.terminalPath(1));
+  ASSERT_TRUE(prober->holding());
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    rig.plugIn(1);
+    EXPECT_EQ(afterOpeningTheList(unit), Names{"COM1"});
+    prober.reset();
+    EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM1", "COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
 TEST(PortListTest, ThePickedPortPulledOutBeforeIdentificationIsToldAndClosed) {
   ProgramRig rig({deviceThatNeverAnswers(), DeviceSettings{}});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {

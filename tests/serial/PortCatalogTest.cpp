@@ -267,6 +267,25 @@ TEST_F(PortCatalogTest, AHeldPortIsListedOnceItsHolderLetsGo) {
   EXPECT_EQ(catalog->relist().added, std::vector<std::string>{"COM1"});
 }
 
+TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) {
+  dispatch::ScopedSwitch on(true);
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  THIComAsync com(tree_.catalog());
+  Recorder names;
+  com.onPortListed.link(names.point());
+  com.doListPorts(TData());
+  const std::string terminal = terminalFor("ttyUSB1");
+  std::optional<HelperProcess> prober = HelperProcess::holdingLockOn(terminal);
+  tree_.addEntry("ttyUSB1", terminal);
+  testing::internal::CaptureStderr();
+  com.doRelistPorts(TData());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not judged held yet
+  EXPECT_EQ(names.texts(), std::vector<std::string>{"COM1"});
+  prober.reset();
+  com.doRelistPorts(TData());
+  EXPECT_EQ(names.texts(), (std::vector<std::string>{"COM1", "COM2"}));
+}
+
 // The command name the system keeps for a process.
 std::string commandOf(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
