@@ -1,7 +1,11 @@
 // The program's entry as Windows shows it: the information box is a real message box, and the
 // close box's request arrives as a system command.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "elements/Dispatch.h"

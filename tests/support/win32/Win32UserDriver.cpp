@@ -111,6 +111,12 @@ bool pressMovesWindow(THISimpleForm& window, ClientPoint point, MouseButton butt
   // controls are passed over, as is a label, which lets presses through to its parent.
   HWND under = WindowFromPoint(screen);
   if (under != main && !IsChild(main, under)) return false;
+  // A window that answers its hit test with the caption gets the press as the caption's: the
+  // system moves the window with the left button and opens the window menu with the right one.
+  // (Not sent: either would wait in the system's own loop for the user.)
+  const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+  if (hit == HTCAPTION) return button == MouseButton::Left;
+  if (hit != HTCLIENT) return false;
   RECT before{};
   GetWindowRect(main, &before);
   const MouseMessages mouse = messagesOf(button);
