@@ -1,13 +1,14 @@
 #pragma once
 // The machine's serial ports as COM names, and what the serial port element needs to know of each.
-// On Linux: the entries of the sysfs tty class that have a `device` entry (hardware-backed; pseudo
-// terminals have none), ttyUSB* first, then ttyACM*, then the rest, each group in natural order
-// (name, then number); a ttyS* slot without a known UART is skipped; the i-th entry that passes the
-// trial open, or that exists but may not be opened for lack of permission (so that the user can be
-// told why), is COM<i> (1..255), its device <devRoot>/<entry>. The first table is built at the
-// first listing or lookup; a re-list then follows the machine: a port that went away leaves, a
-// new one (or one that was held before) is trial-opened and gets the next free number (the one it
-// had earlier in the run, when that is free), and a listed port keeps its name and is not touched.
+// On Linux: the tty devices (from libudev; a prepared tree by its folder) that have a `device`
+// entry (hardware-backed; pseudo terminals have none), ttyUSB* first, then ttyACM*, then the
+// rest, each group in natural order (name, then number); a ttyS* slot without a known UART is
+// skipped; the i-th entry that passes the trial open, or that exists but may not be opened for
+// lack of permission (so that the user can be told why), is COM<i> (1..255), its device
+// <devRoot>/<entry>. The first table is built at the first listing or lookup; a re-list then
+// follows the machine: a port that went away leaves, a new one (or one that was held before) is
+// trial-opened and gets the next free number (the one it had earlier in the run, when that is
+// free), and a listed port keeps its name and is not touched.
 // On Windows: see the constructor; the names are the system's. A port that another program holds
 // (access denied at the trial open) is not listed, and any name opens "\\.\" + the name as
 // taken, listed or not.
