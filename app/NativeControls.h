@@ -45,6 +45,9 @@ class NativeComboBox : public NativeControl {
  public:
   // Appends an entry; the field's text and the selected entry stay as they are.
   virtual void addEntry(const std::string& cp1251) = 0;
+  // Removes an entry; the field's text and the selection stay, unless the entry was the selected
+  // one: then nothing is selected and the field is emptied.
+  virtual void removeEntry(int index) = 0;
   virtual int selectedIndex() const = 0;  // -1: none
   virtual int entryCount() const = 0;
 };
@@ -93,9 +96,12 @@ std::unique_ptr<NativeControl> createButton(NativeWindow& window, const ButtonSe
 std::unique_ptr<NativeEdit> createEdit(NativeWindow& window, const EditSettings& settings,
                                        std::function<void(std::string cp1251)> typed);
 // `picked` gets the index of the entry the user picked, from the message loop after the list has
-// finished changing its selection; typing into the field picks nothing.
+// finished changing its selection; typing into the field picks nothing. `droppingDown` runs when
+// the user opens the list, before it shows, and where the toolkit hears the system tell of
+// devices that came or went (Win32's WM_DEVICECHANGE), so that the entries can follow.
 std::unique_ptr<NativeComboBox> createComboBox(NativeWindow& window, const ComboBoxSettings& settings,
-                                               std::function<void(int index)> picked);
+                                               std::function<void(int index)> picked,
+                                               std::function<void()> droppingDown);
 std::unique_ptr<NativeProgressBar> createProgressBar(NativeWindow& window,
                                                      const ProgressBarSettings& settings);
 std::unique_ptr<NativeImage> createImage(NativeWindow& window, const ImageSettings& settings);

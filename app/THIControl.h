@@ -31,7 +31,7 @@ class THIControl {
  protected:
   THIControl(THISimpleForm& form, std::unique_ptr<NativeControl> native);
 
-  enum Operation { kVisible, kEnabled, kText, kAddEntry };
+  enum Operation { kVisible, kEnabled, kText, kAddEntry, kRemoveEntry, kRefresh };
   void update(Operation operation, UiUpdateQueue::Policy policy, const TData& value,
               UiUpdateQueue::Apply apply);
   virtual void visibilityChanged() {}

@@ -123,6 +123,9 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   // The window's close first ends a success hold under way on the receive thread, then closes the
   // port, whose close waits for that thread.
   windowClosedFan_ = &elements_.create<THIHub>("windowClosedFan", 2);
+  // The ports are listed again when the user opens the list or the system tells of a port that
+  // came or went, while no device has been identified.
+  relistCheck_ = &elements_.create<THIIf_else>("relistCheck", TData(0));
 
   makeLinks();
   // The two units are complete once created: their insides (the identification unit's, then the

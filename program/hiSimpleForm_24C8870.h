@@ -125,6 +125,7 @@ class TClassSimpleForm_24C8870 {
   THIDoData* gateCloser_ = nullptr;
   THISwitch* doneSwitch_ = nullptr;
   THIIf_else* errorCheck_ = nullptr;
+  THIIf_else* relistCheck_ = nullptr;
   THISleep* successDelay_ = nullptr;
   THIHub* windowClosedFan_ = nullptr;
 };

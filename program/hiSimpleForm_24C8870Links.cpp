@@ -60,6 +60,12 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&successDelay_->onSleep,                                to(*successFan_, &THIHub::doEvent)},
       {&errorCheck_->onTrue,                                   to(*errorFan_, &THIHub::doEvent)},
       {&okButton_->onClick,                                    to(window, &THISimpleForm::doClose)},
+      {&portList_->onDropDown,                                 to(*relistCheck_, &THIIf_else::doCompare)},
+      {&port.onPortsChanged,                                   to(*portList_, &THIComboBox::doRefresh)},
+      {&portList_->onRefresh,                                  to(*relistCheck_, &THIIf_else::doCompare)},
+      {&relistCheck_->onTrue,                                  to(port, &THIComAsync::doRelistPorts)},
+      {&port.onPortRemoved,                                    to(*portList_, &THIComboBox::doRemove)},
+      {&port.onPickedPortRemoved,                              to(*statusLine_, &THIEdit::doText)},
   };
 
   // Fan-out or sender output                                  target work point
@@ -113,6 +119,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&upload.dataLink(UploadData::CrcState),                 dataPoint(crcField_, &THIEdit::text)},
       {&errorCheck_->firstOperand,                             dataPoint(doneSwitch_, &THISwitch::value)},
       {&errorViewValue_->data,                                 dataPoint(errorViewGate_, &THIEventFromData::value)},
+      {&relistCheck_->firstOperand,                            identification.data(IdentificationData::Identified)},
   };
 
   // What the receive thread hands on without waiting out the gather gap: a reply that the unit it

@@ -1,6 +1,11 @@
-// What the catalog does alike on every system; listing, opening and judging ports are in the
-// per-system files.
+// What the catalog does alike on every system: the table, its numbering and its re-listing;
+// listing, opening and judging ports are in the per-system files.
 #include "PortCatalog.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "PortName.h"
 
 PortCatalog::PortCatalog(std::string listingRoot, std::string devRoot, std::vector<std::string> lockDirectories)
     : listingRoot_(std::move(listingRoot)), devRoot_(std::move(devRoot)), lockDirectories_(std::move(lockDirectories)) {}
@@ -9,6 +14,13 @@ const std::vector<CatalogPort>& PortCatalog::ports() {
   std::call_once(builtOnce_, [this] { build(); });
   return ports_;
 }
+
+ListingChange PortCatalog::relist() {
+  ports();
+  return update();
+}
+
+std::vector<std::string> PortCatalog::takeNotes() { return std::exchange(notes_, {}); }
 
 std::optional<std::string> PortCatalog::devicePathFor(std::string_view portName) {
   if (auto port = portFor(portName)) return port->devicePath;
@@ -20,4 +32,81 @@ void PortCatalog::denyAccessTo(const std::string& devicePath) { accessDenied_.in
 bool PortCatalog::built() const {
   std::lock_guard lock(builtMutex_);
   return built_;
+}
+
+void PortCatalog::build() {
+  update();
+  std::lock_guard lock(builtMutex_);
+  built_ = true;
+}
+
+std::string PortCatalog::nextFreeName(const std::string& key) const {
+  const auto inUse = [this](const std::string& name) {
+    return std::any_of(ports_.begin(), ports_.end(),
+                       [&](const CatalogPort& port) { return sameNameIgnoringCase(port.name, name); });
+  };
+  if (const auto given = namesGiven_.find(key); given != namesGiven_.end() && !inUse(given->second))
+    return given->second;
+  const auto givenToAnother = [this](const std::string& name) {
+    return std::any_of(namesGiven_.begin(), namesGiven_.end(), [&](const auto& given) { return given.second == name; });
+  };
+  // A number that no other port had in this run first, so that a port that comes back finds its own.
+  for (const bool avoidGiven : {true, false})
+    for (std::size_t number = 1; number <= kMostPorts; ++number) {
+      const std::string name = "COM" + std::to_string(number);
+      if (!inUse(name) && !(avoidGiven && givenToAnother(name))) return name;
+    }
+  return {};
+}
+
+ListingChange PortCatalog::update() {
+  ListingChange change;
+  const std::vector<PresentPort> present = presentPorts();
+  const auto isPresent = [&](const CatalogPort& port) {
+    return std::any_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == port.listingKey; });
+  };
+  for (const CatalogPort& port : ports_)
+    if (!isPresent(port)) change.removed.push_back(port.name);
+  std::erase_if(ports_, [&](const CatalogPort& port) { return !isPresent(port); });
+  std::erase_if(lastNoteOf_, [&](const auto& noted) {
+    return std::none_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == noted.first; });
+  });
+
+  const auto now = std::chrono::steady_clock::now();
+  for (const PresentPort& candidate : present) {
+    if (ports_.size() == kMostPorts) break;
+    if (std::any_of(ports_.begin(), ports_.end(), [&](const CatalogPort& port) { return port.listingKey == candidate.key; }))
+      continue;  // listed already: not touched again
+    if (listedOnce_ && !presentAtLastListing_.count(candidate.key)) settlingUntil_[candidate.key] = now + kSettlingTime;
+    const PortOutcome outcome = trial(candidate);
+    if (outcome.failed() && !outcome.detail.empty()) {
+      const auto settling = settlingUntil_.find(candidate.key);
+      if (settling != settlingUntil_.end() && now < settling->second) {
+        change.settling = true;  // not judged yet
+        continue;
+      }
+    }
+    settlingUntil_.erase(candidate.key);
+    // A port the user may not open is listed all the same: picking it says why it does not open.
+    if (outcome.failed() && outcome.error != PortError::AccessDenied) {
+      if (outcome.detail.empty()) continue;  // not a port at all
+      std::string note = candidate.devicePath + " is not listed: " + outcome.detail;
+      if (outcome.error == PortError::Busy)
+        if (const std::string holder = holderOf(candidate.devicePath); !holder.empty()) note += ", held by " + holder;
+      if (lastNoteOf_[candidate.key] != note) notes_.push_back(note);
+      lastNoteOf_[candidate.key] = note;
+      continue;
+    }
+    lastNoteOf_.erase(candidate.key);
+    const std::string name = candidate.name.empty() ? nextFreeName(candidate.key) : candidate.name;
+    if (name.empty()) continue;
+    namesGiven_[candidate.key] = name;
+    ports_.push_back({name, candidate.devicePath, candidate.entry, candidate.usbBridge, candidate.key});
+    change.added.push_back(name);
+  }
+  presentAtLastListing_.clear();
+  for (const PresentPort& p : present) presentAtLastListing_.insert(p.key);
+  std::erase_if(settlingUntil_, [&](const auto& settling) { return !presentAtLastListing_.count(settling.first); });
+  listedOnce_ = true;
+  return change;
 }

@@ -1,18 +1,24 @@
 #pragma once
 // The machine's serial ports as COM names, and what the serial port element needs to know of each.
-// On Linux: the entries of the sysfs tty class that have a `device` entry (hardware-backed; pseudo
-// terminals have none), ttyUSB* first, then ttyACM*, then the rest, each group in natural order
-// (name, then number); a ttyS* slot without a known UART is skipped; the i-th entry that passes the
-// trial open, or that exists but may not be opened for lack of permission (so that the user can be
-// told why), is COM<i> (1..255), its device <devRoot>/<entry>. The table is built once, at the
-// first listing or lookup, and every later listing and open in the run uses it.
-// On Windows: see the constructor; a port that another program holds (access denied at the trial
-// open) is not listed, and any name opens "\\.\" + the name as taken, listed or not.
-// Thread: built and read on the user-interface thread (building is guarded, so any thread may ask).
+// On Linux: the tty devices (from libudev; a prepared tree by its folder) that have a `device`
+// entry (hardware-backed; pseudo terminals have none), ttyUSB* first, then ttyACM*, then the
+// rest, each group in natural order (name, then number); a ttyS* slot without a known UART is
+// skipped; the i-th entry that passes the trial open, or that exists but may not be opened for
+// lack of permission (so that the user can be told why), is COM<i> (1..255), its device
+// <devRoot>/<entry>. The first table is built at the first listing or lookup; a re-list then
+// follows the machine: a port that went away leaves, a new one (or one that was held before) is
+// trial-opened and gets the next free number (the one it had earlier in the run, when that is
+// free), and a listed port keeps its name and is not touched.
+// On Windows: see the constructor; the names are the system's. A port that another program holds
+// (access denied at the trial open) is not listed, and any name opens "\\.\" + the name as
+// taken, listed or not.
+// Thread: listed and read on the user-interface thread (the first building is guarded, so any
+// thread may ask for it).
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +36,16 @@ struct CatalogPort {
   // A USB serial bridge (FTDI, CH340, CP210x, PL2303, ...): received bytes come in USB packets cut
   // by the bridge's latency timer, so one reply of the device may arrive in pieces.
   bool usbBridge = false;
+  // What stays the same while the port is present (the entry on Linux, the name on Windows).
+  std::string listingKey;
+};
+
+// What a re-list changed: names in the list's order.
+struct ListingChange {
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+  // A port that has just appeared could not be opened yet and is tried again at the next re-list.
+  bool settling = false;
 };
 
 class PortCatalog {
@@ -48,6 +64,10 @@ class PortCatalog {
   }
   // The latency assumed for a bridge that does not tell its own (CH340, CP210x, PL2303).
   static constexpr std::chrono::milliseconds kUnknownBridgeLatency{2};
+  // How long a port that appeared after the first listing may fail its trial open (held or denied)
+  // before it is judged so: udev sets a new node's group and mode a moment after it appears, and
+  // ModemManager probes a new adapter for a few seconds.
+  static constexpr std::chrono::seconds kSettlingTime{5};
 
   // Where ports are listed, where their devices are opened, where lock files live. Linux: the sysfs
   // tty class folder, "/dev" and the UUCP lock folders. Windows: the key under HKEY_LOCAL_MACHINE
@@ -60,9 +80,15 @@ class PortCatalog {
   static std::vector<std::string> defaultLockDirectories();
 
   const std::vector<CatalogPort>& ports();
+  // Lists the machine's ports again (the first table first, if not built yet).
+  ListingChange relist();
+  // Why present ports were left out of the listings so far, one line each ("/dev/ttyUSB0 is not
+  // listed: ..."), handed out once.
+  std::vector<std::string> takeNotes();
   // The listed port of a name, the whole name compared without regard to ASCII letter case.
   std::optional<CatalogPort> portFor(std::string_view portName);
   std::optional<std::string> devicePathFor(std::string_view portName);
+  const std::string& listingRoot() const { return listingRoot_; }
   // Where UUCP lock files are looked for and written.
   const std::vector<std::string>& lockDirectories() const { return lockDirectories_; }
   bool built() const;
@@ -90,6 +116,21 @@ class PortCatalog {
   void denyAccessTo(const std::string& devicePath);
 
  private:
+  // A port the system shows now; `name` is empty where the catalog numbers ports itself.
+  struct PresentPort {
+    std::string key;  // what stays the same while the port is present: the entry, or the system's name
+    std::string name;
+    std::string devicePath;
+    std::string entry;
+    bool usbBridge = false;
+  };
+  std::vector<PresentPort> presentPorts() const;
+  // The trial open of a port not listed yet: None or AccessDenied lists it.
+  PortOutcome trial(const PresentPort& port) const;
+  // What the system tells of the program that holds a device ("" when it tells nothing).
+  std::string holderOf(const std::string& devicePath) const;
+  std::string nextFreeName(const std::string& key) const;
+  ListingChange update();
   void build();
   PortOutcome tryOpen(const std::string& devicePath) const;
 
@@ -101,4 +142,11 @@ class PortCatalog {
   mutable std::mutex builtMutex_;
   bool built_ = false;
   std::vector<CatalogPort> ports_;
+  std::vector<std::string> notes_;
+  std::map<std::string, std::string> lastNoteOf_;  // by key: a note is not repeated while it holds
+  // Every number a key was given in this run, so that a port plugged in again gets its old name.
+  std::map<std::string, std::string> namesGiven_;
+  bool listedOnce_ = false;
+  std::set<std::string> presentAtLastListing_;  // keys
+  std::map<std::string, std::chrono::steady_clock::time_point> settlingUntil_;  // by key
 };

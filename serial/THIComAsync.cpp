@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <system_error>
 
+#include "elements/Cp1251.h"
 #include "serial/LineSettings.h"
 #include "serial/PortName.h"
 
 namespace {
 // One chunk never needs more: the input queue is far smaller.
 constexpr std::size_t kLargestRead = 64 * 1024;
+// How soon a port that has just appeared and does not open yet is tried again.
+constexpr std::chrono::milliseconds kSettlingRetry{500};
 // The element whose receive loop runs on this thread, if any.
 thread_local const THIComAsync* receiveLoopOnThisThread = nullptr;
 
@@ -25,10 +28,38 @@ THIComAsync::THIComAsync(std::shared_ptr<PortCatalog> catalog) : catalog_(std::m
   onQueued.link(workPoint(this, &THIComAsync::doReadQueued));
 }
 
-THIComAsync::~THIComAsync() noexcept { closePort(); }
+THIComAsync::~THIComAsync() noexcept {
+  watcher_.reset();
+  closePort();
+}
 
 void THIComAsync::doListPorts(const TData&) {
   for (const CatalogPort& port : catalog_->ports()) onPortListed.fire(TData(port.name));
+  tellListingNotes();
+  if (!watcher_) watcher_ = std::make_unique<PortWatcher>(catalog_->listingRoot(), [this] { onPortsChanged.fire(TData()); });
+}
+
+void THIComAsync::doRelistPorts(const TData&) {
+  const ListingChange change = catalog_->relist();
+  tellListingNotes();
+  // A port that has just appeared and does not open yet is tried again shortly.
+  if (change.settling && watcher_) watcher_->tellAgainAfter(kSettlingRetry);
+  for (const std::string& name : change.removed) {
+    onPortRemoved.fire(TData(name));
+    if (portName_.empty() || !sameNameIgnoringCase(name, portName_)) continue;
+    closePort();
+    portName_.clear();
+    onPickedPortRemoved.fire(TData(portRemovedText(name)));
+  }
+  for (const std::string& name : change.added) onPortListed.fire(TData(name));
+}
+
+std::string THIComAsync::portRemovedText(const std::string& portName) {
+  return cp1251FromUtf8("Порт ") + portName + cp1251FromUtf8(" отключён.");
+}
+
+void THIComAsync::tellListingNotes() {
+  for (const std::string& note : catalog_->takeNotes()) tellOnStandardError(note);
 }
 
 void THIComAsync::doOpenPort(const TData&) {

@@ -1,7 +1,11 @@
 #pragma once
 // The serial port element: lists the ports, opens the picked one with LineSettings, writes what it
 // is handed and delivers what arrives, as chunks raised on a receive thread of its own.
-// Threads: doListPorts, doOpenPort, doClosePort and destruction on the user-interface thread;
+// A re-list adds the ports that appeared and removes those that went away; when the port picked
+// last goes away, it is closed and the sentence that says so is raised. From the first listing on,
+// onPortsChanged tells (on a watcher thread of its own) that ports came or went.
+// Threads: doListPorts, doRelistPorts, doOpenPort, doClosePort and destruction on the
+// user-interface thread;
 // doSend on any thread (the UI thread and the receive thread); the receive thread raises onQueued,
 // runs doReadQueued and raises onReceived with everything behind it.
 // A failed open writes one line to standard error with the device and the system's reason; a port
@@ -18,6 +22,7 @@
 #include "elements/Points.h"
 #include "serial/IncomingChunks.h"
 #include "serial/PortCatalog.h"
+#include "serial/PortWatcher.h"
 #include "serial/ReplyCompleteness.h"
 #include "serial/SerialBackend.h"
 
@@ -30,12 +35,17 @@ class THIComAsync {
   THIComAsync& operator=(const THIComAsync&) = delete;
 
   void doListPorts(const TData& value);
+  void doRelistPorts(const TData& value);
   void doOpenPort(const TData& value);
   void doClosePort(const TData& value);
   void doSend(const TData& value);
   void doReadQueued(const TData& value);
 
   Event onPortListed;  // text: one port name
+  Event onPortRemoved;  // text: the name of a listed port that went away
+  // text: the sentence that the port picked last went away (Windows-1251), after it was closed
+  Event onPickedPortRemoved;
+  Event onPortsChanged;  // empty: ports came or went since the last listing (the watcher's thread)
   // integer: the port number, or 0 after any failure; a 0 for lack of permission carries the text
   // that tells the user so as its chained second value
   Event onOpenResult;
@@ -58,6 +68,10 @@ class THIComAsync {
   void setReplyCompleteness(ReplyCompleteness rule) { replyComplete_ = std::move(rule); }
 
  private:
+  // The status-line sentence for a picked port that went away (Windows-1251 text).
+  static std::string portRemovedText(const std::string& portName);
+
+  void tellListingNotes();
   void failOpen(const std::string& devicePath, const PortOutcome& outcome);
   void closePort() noexcept;
   void receiveLoop(const std::stop_token& stop);
@@ -75,4 +89,6 @@ class THIComAsync {
   // The receive thread's own, while it runs; doReadQueued takes the chunk's bytes from it.
   IncomingChunks* incoming_ = nullptr;
   std::jthread receiveThread_;
+  // Last, so that it is stopped first.
+  std::unique_ptr<PortWatcher> watcher_;
 };

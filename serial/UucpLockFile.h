@@ -4,6 +4,7 @@
 // the port; one whose process is gone (stale) does not, and is replaced.
 // Used on the user-interface thread only.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ std::string lockFileNameFor(const std::string& devicePath);
 
 // True when a lock file of a live process names the device in any of the directories.
 bool heldByLiveLockFile(const std::vector<std::string>& directories, const std::string& devicePath);
+// The process id in such a file, if there is one.
+std::optional<long> liveLockOwner(const std::vector<std::string>& directories, const std::string& devicePath);
 
 // The port's own lock file while the port is held.
 class OwnLockFile {

@@ -1,55 +1,27 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
-#include <tuple>
 
 #include "PortCatalog.h"
 #include "elements/Cp1251.h"
 #include "PortName.h"
 #include "SerialBackend.h"
+#include "TtyListing.h"
+#include "UucpLockFile.h"
 
 namespace {
 
-struct TtyEntry {
-  std::string name;
-  int group;           // 0 ttyUSB, 1 ttyACM, 2 the rest
-  std::string prefix;  // the name without its trailing number
-  long number;         // the trailing number; -1 without one
-};
-
-TtyEntry describe(const std::string& name) {
-  std::size_t digitsAt = name.size();
-  while (digitsAt > 0 && name[digitsAt - 1] >= '0' && name[digitsAt - 1] <= '9') --digitsAt;
-  const std::string prefix = name.substr(0, digitsAt);
-  long number = -1;
-  if (digitsAt < name.size() && name.size() - digitsAt <= 9) number = std::stol(name.substr(digitsAt));
-  const int group = prefix == "ttyUSB" ? 0 : prefix == "ttyACM" ? 1 : 2;
-  return {name, group, prefix, number};
-}
-
-bool listingOrder(const TtyEntry& a, const TtyEntry& b) {
-  return std::tie(a.group, a.prefix, a.number, a.name) < std::tie(b.group, b.prefix, b.number, b.name);
-}
-
-bool isSerialSlot(const std::string& name) { return describe(name).prefix == "ttyS"; }
-
-// The last part of what a sysfs link points at ("ftdi_sio" for .../drivers/ftdi_sio), or "".
-std::string linkedName(const std::filesystem::path& link) {
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::canonical(link, error);
-  return error ? std::string() : target.filename().string();
-}
-
-// Drivers of USB serial bridges, besides anything on the usb-serial bus.
-constexpr std::array kBridgeDrivers = {"ftdi_sio", "ch341-uart", "ch341", "cp210x", "pl2303"};
-
-bool isUsbBridge(const std::filesystem::path& device) {
-  if (linkedName(device / "subsystem") == "usb-serial") return true;
-  const std::string driver = linkedName(device / "driver");
-  return std::find(kBridgeDrivers.begin(), kBridgeDrivers.end(), driver) != kBridgeDrivers.end();
+// "ttyS" and a number: a slot of the 8250 driver, present whether or not a UART sits behind it.
+bool isSerialSlot(const std::string& name) {
+  return name.size() > 4 && name.compare(0, 4, "ttyS") == 0 &&
+         std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // An FTDI port's latency timer in milliseconds, where the driver exposes it.
@@ -58,6 +30,35 @@ std::optional<std::chrono::milliseconds> latencyTimerOf(const std::filesystem::p
   int milliseconds = -1;
   if (!(file >> milliseconds) || milliseconds < 0 || milliseconds > 255) return std::nullopt;
   return std::chrono::milliseconds(milliseconds);
+}
+
+// "process 1234 (minicom)": the command name from /proc, where it can be read.
+std::string describeProcess(long pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string command;
+  std::getline(file, command);
+  return "process " + std::to_string(pid) + (command.empty() ? std::string() : " (" + command + ")");
+}
+
+// The process holding an flock on the file, from /proc/locks, whose lines read
+// "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF" (the file as major:minor:inode, the first two
+// in hexadecimal); waiters are marked "->" and skipped.
+std::optional<long> flockHolderOf(const std::string& devicePath) {
+  struct stat file{};
+  if (::stat(devicePath.c_str(), &file) != 0) return std::nullopt;
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string id, kind, advisory, mode, where;
+    long pid = 0;
+    if (!(fields >> id >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> advisory >> mode >> pid >> where)) continue;
+    if (where == wanted && pid > 0) return pid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -97,26 +98,24 @@ std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) con
 
 std::optional<std::string> PortCatalog::latencyAdviceFor(const CatalogPort&) const { return std::nullopt; }
 
-void PortCatalog::build() {
-  namespace fs = std::filesystem;
-  std::vector<TtyEntry> entries;
-  std::error_code error;
-  for (fs::directory_iterator it(listingRoot_, error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    if (fs::exists(it->path() / "device", ignored)) entries.push_back(describe(it->path().filename().string()));
-  }
-  std::sort(entries.begin(), entries.end(), listingOrder);
+std::vector<PortCatalog::PresentPort> PortCatalog::presentPorts() const {
+  // The running system through libudev; a prepared tree (tests, the demo) by walking its folder.
+  const std::vector<TtyEntry> entries = listingRoot_ == defaultListingRoot()
+                                            ? ttyEntriesFromUdev(devRoot_)
+                                            : ttyEntriesFromFolder(listingRoot_, devRoot_);
+  std::vector<PresentPort> present;
+  for (const TtyEntry& entry : entries) present.push_back({entry.name, "", entry.devicePath, entry.name, entry.usbBridge});
+  return present;
+}
 
-  for (const TtyEntry& entry : entries) {
-    if (ports_.size() == kMostPorts) break;
-    const std::string devicePath = (fs::path(devRoot_) / entry.name).string();
-    if (isSerialSlot(entry.name) && SerialBackend::reportsUnknownUart(devicePath)) continue;
-    // A port the user may not open is listed all the same: picking it says why it does not open.
-    const PortError trial = tryOpen(devicePath).error;
-    if (trial != PortError::None && trial != PortError::AccessDenied) continue;
-    ports_.push_back({"COM" + std::to_string(ports_.size() + 1), devicePath, entry.name,
-                      isUsbBridge(fs::path(listingRoot_) / entry.name / "device")});
-  }
-  std::lock_guard lock(builtMutex_);
-  built_ = true;
+PortOutcome PortCatalog::trial(const PresentPort& port) const {
+  if (isSerialSlot(port.entry) && SerialBackend::reportsUnknownUart(port.devicePath)) return {PortError::NotFound, ""};
+  return tryOpen(port.devicePath);
+}
+
+std::string PortCatalog::holderOf(const std::string& devicePath) const {
+  if (const auto owner = liveLockOwner(lockDirectories_, devicePath))
+    return describeProcess(*owner) + " by its lock file";
+  if (const auto holder = flockHolderOf(devicePath)) return describeProcess(*holder);
+  return {};
 }

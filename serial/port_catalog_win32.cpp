@@ -120,7 +120,7 @@ std::vector<std::string> PortCatalog::defaultLockDirectories() { return {}; }
 
 std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
   // Any name opens "\\.\" + the name as taken; a listed one brings what the listing knows of it.
-  CatalogPort port{std::string(portName), devRoot_ + std::string(portName), "", false};
+  CatalogPort port{std::string(portName), devRoot_ + std::string(portName), "", false, std::string(portName)};
   for (const CatalogPort& listed : ports()) {
     if (!sameNameIgnoringCase(listed.name, portName)) continue;
     port.entry = listed.entry;
@@ -166,13 +166,20 @@ std::optional<std::string> PortCatalog::latencyAdviceFor(const CatalogPort& port
          "Latency Timer (msec)";
 }
 
-void PortCatalog::build() {
-  for (const ListedValue& value : portValues(listingRoot_)) {
-    if (ports_.size() == kMostPorts) break;
-    const std::string devicePath = devRoot_ + value.portName;
-    if (tryOpen(devicePath).failed()) continue;
-    ports_.push_back({value.portName, devicePath, value.deviceName, usbBridgeLatencyOf(value.deviceName).has_value()});
-  }
-  std::lock_guard lock(builtMutex_);
-  built_ = true;
+std::vector<PortCatalog::PresentPort> PortCatalog::presentPorts() const {
+  std::vector<PresentPort> present;
+  for (const ListedValue& value : portValues(listingRoot_))
+    present.push_back({value.portName, value.portName, devRoot_ + value.portName, value.deviceName,
+                       usbBridgeLatencyOf(value.deviceName).has_value()});
+  return present;
 }
+
+PortOutcome PortCatalog::trial(const PresentPort& port) const {
+  PortOutcome outcome = tryOpen(port.devicePath);
+  // Windows answers "access denied" for a port that another program holds: not listed.
+  if (outcome.error == PortError::AccessDenied) outcome.error = PortError::Busy;
+  return outcome;
+}
+
+// Windows does not tell which program holds a port.
+std::string PortCatalog::holderOf(const std::string&) const { return {}; }

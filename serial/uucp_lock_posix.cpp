@@ -81,11 +81,17 @@ std::string lockFileNameFor(const std::string& devicePath) {
   return "LCK.." + (slash == std::string::npos ? devicePath : devicePath.substr(slash + 1));
 }
 
-bool heldByLiveLockFile(const std::vector<std::string>& directories, const std::string& devicePath) {
+std::optional<long> liveLockOwner(const std::vector<std::string>& directories, const std::string& devicePath) {
   const std::string name = lockFileNameFor(devicePath);
-  for (const std::string& directory : directories)
-    if (liveLockAt(joinPath(directory, name))) return true;
-  return false;
+  for (const std::string& directory : directories) {
+    const auto owner = ownerOf(joinPath(directory, name));
+    if (owner && processAlive(*owner)) return static_cast<long>(*owner);
+  }
+  return std::nullopt;
+}
+
+bool heldByLiveLockFile(const std::vector<std::string>& directories, const std::string& devicePath) {
+  return liveLockOwner(directories, devicePath).has_value();
 }
 
 PortError OwnLockFile::acquire(const std::vector<std::string>& directories, const std::string& devicePath) {

@@ -35,6 +35,19 @@ PreparedPortTree::~PreparedPortTree() noexcept {
   fs::remove_all(root_, ignored);
 }
 
+void PreparedPortTree::plugIn(const std::string& entry, const std::string& terminalPath) {
+  fs::create_symlink(terminalPath, root_ + "/dev/" + entry);
+  // Made aside and moved in whole, so that whoever sees the entry appear sees its `device` too.
+  fs::create_directories(root_ + "/staging/" + entry + "/device");
+  fs::rename(root_ + "/staging/" + entry, root_ + "/sys/" + entry);
+}
+
+void PreparedPortTree::unplug(const std::string& entry) {
+  std::error_code ignored;
+  fs::remove(root_ + "/dev/" + entry, ignored);
+  fs::remove_all(root_ + "/sys/" + entry, ignored);
+}
+
 std::shared_ptr<PortCatalog> PreparedPortTree::catalog() const {
   return std::make_shared<PortCatalog>(root_ + "/sys", root_ + "/dev", std::vector<std::string>{root_ + "/lock"});
 }

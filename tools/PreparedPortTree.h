@@ -29,6 +29,10 @@ class PreparedPortTree {
   PreparedPortTree& operator=(const PreparedPortTree&) = delete;
 
   std::shared_ptr<PortCatalog> catalog() const;
+  // A port that comes and goes while the tool runs: its sysfs entry and device node made, or
+  // taken away (the node first, as the kernel does).
+  void plugIn(const std::string& entry, const std::string& terminalPath);
+  void unplug(const std::string& entry);
   const std::string& root() const { return root_; }
 
  private:

@@ -10,10 +10,26 @@
 
 namespace {
 
+// Tells before its list opens, so that the entries can be brought up to date first.
+class DroppingDownComboBox : public QComboBox {
+ public:
+  DroppingDownComboBox(QWidget* parent, std::function<void()> droppingDown)
+      : QComboBox(parent), droppingDown_(std::move(droppingDown)) {}
+  void showPopup() override {
+    if (droppingDown_) droppingDown_();
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<void()> droppingDown_;
+};
+
 class QtComboBox : public QtControl<NativeComboBox> {
  public:
-  QtComboBox(QtWindow& window, const ComboBoxSettings& settings, std::function<void(int)> picked)
-      : QtControl(window, new QComboBox(window.widget()), settings.place), picked_(std::move(picked)) {
+  QtComboBox(QtWindow& window, const ComboBoxSettings& settings, std::function<void(int)> picked,
+             std::function<void()> droppingDown)
+      : QtControl(window, new DroppingDownComboBox(window.widget(), std::move(droppingDown)), settings.place),
+        picked_(std::move(picked)) {
     QComboBox* box = comboBox();
     box->setInsertPolicy(QComboBox::NoInsert);
     // The box looks for a typed text among its entries when typing ends and would report it as a
@@ -41,6 +57,21 @@ class QtComboBox : public QtControl<NativeComboBox> {
     if (box->currentIndex() != selected) box->setCurrentIndex(selected);
     box->setEditText(field);
   }
+  void removeEntry(int index) override {
+    QComboBox* box = comboBox();
+    const QSignalBlocker quiet(box);
+    const int selected = box->currentIndex();
+    const QString field = box->currentText();
+    box->removeItem(index);
+    if (index == selected) {
+      box->setCurrentIndex(-1);
+      box->setEditText(QString());
+      return;
+    }
+    const int stillSelected = selected > index ? selected - 1 : selected;
+    if (box->currentIndex() != stillSelected) box->setCurrentIndex(stillSelected);
+    box->setEditText(field);
+  }
   int selectedIndex() const override { return comboBox()->currentIndex(); }
   int entryCount() const override { return comboBox()->count(); }
   std::string shownText() const override { return comboBox()->currentText().toStdString(); }
@@ -57,8 +88,10 @@ class QtComboBox : public QtControl<NativeComboBox> {
 namespace toolkit {
 
 std::unique_ptr<NativeComboBox> createComboBox(NativeWindow& window, const ComboBoxSettings& settings,
-                                               std::function<void(int index)> picked) {
-  return std::make_unique<QtComboBox>(static_cast<QtWindow&>(window), settings, std::move(picked));
+                                               std::function<void(int index)> picked,
+                                               std::function<void()> droppingDown) {
+  return std::make_unique<QtComboBox>(static_cast<QtWindow&>(window), settings, std::move(picked),
+                                      std::move(droppingDown));
 }
 
 }  // namespace toolkit

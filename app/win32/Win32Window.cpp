@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <commctrl.h>
+#include <dbt.h>
 #include <windowsx.h>
 
 namespace {
@@ -46,6 +47,9 @@ bool isNavigationKey(WPARAM key, bool& forward) {
   }
 }
 
+// The interface class of serial ports (GUID_DEVINTERFACE_COMPORT).
+constexpr GUID kSerialPortInterface = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+
 POINT pointOf(LPARAM value) { return {GET_X_LPARAM(value), GET_Y_LPARAM(value)}; }
 
 }  // namespace
@@ -64,9 +68,17 @@ Win32Window::Win32Window(const FormSettings& settings, CloseRequested closeReque
   largeIcon_ = loadIcon(settings.icon, SM_CXICON);
   if (smallIcon_) SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   if (largeIcon_) SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
+  // Ports of plugged adapters arrive as device interfaces of this class (the system also tells
+  // every top-level window of a port by itself; this catches the interface's arrival too).
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = kSerialPortInterface;
+  if (handle_) portNotices_ = RegisterDeviceNotificationW(handle_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
 Win32Window::~Win32Window() noexcept {
+  if (portNotices_) UnregisterDeviceNotification(portNotices_);
   if (handle_) {
     SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     DestroyWindow(handle_);
@@ -214,6 +226,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0)
         if (Win32ControlBase* control = controlOf(reinterpret_cast<HWND>(lParam))) control->notified(HIWORD(wParam));
       return 0;
+    case WM_DEVICECHANGE:
+      if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)
+        for (Win32ControlBase* control : std::vector(controls_)) control->devicesChanged();
+      return TRUE;
     case kDeferredNotification:
       if (Win32ControlBase* control = controlOf(reinterpret_cast<HWND>(lParam))) control->deferredNotified();
       return 0;

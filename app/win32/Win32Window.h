@@ -72,6 +72,7 @@ class Win32Window : public NativeWindow {
   HICON largeIcon_ = nullptr;
   HWND handle_ = nullptr;
   std::vector<Win32ControlBase*> controls_;  // creation order
+  HDEVNOTIFY portNotices_ = nullptr;  // WM_DEVICECHANGE for the serial ports' interface class
   bool keyboardNavigation_ = false;
   int nextChildId_ = 100;
   Drag drag_;
@@ -95,6 +96,8 @@ class Win32ControlBase {
   // A WM_COMMAND notification from the control, or a deferred one it posted.
   virtual void notified(WORD /*code*/) {}
   virtual void deferredNotified() {}
+  // The system told of a device (a port among them) that came or went.
+  virtual void devicesChanged() {}
   // Colours for the control's WM_CTLCOLOR... request.
   HBRUSH paintColours(HDC context);
 

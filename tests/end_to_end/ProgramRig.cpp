@@ -17,6 +17,7 @@ ProgramRig::ProgramRig(std::vector<DeviceSettings> devices, Timing timing, Ports
   }
   tree_ = std::make_unique<PreparedPortTree>(paths, ports.bridge);
   catalog_ = tree_->catalog();
+  for (const std::size_t index : ports.pluggedInLater) unplug(index);
   for (const std::size_t index : ports.accessDenied) catalog_->denyAccessTo(devicePath(index));
   for (std::size_t i = 0; i < devices.size(); ++i) {
     devices_.push_back(std::make_unique<DeviceSimulator>(*lines_[i], std::move(devices[i])));
@@ -31,6 +32,12 @@ ProgramRig::~ProgramRig() noexcept {
 std::string ProgramRig::devicePath(std::size_t index) const {
   return tree_->root() + "/dev/ttyUSB" + std::to_string(index);
 }
+
+void ProgramRig::plugIn(std::size_t index) {
+  tree_->plugIn("ttyUSB" + std::to_string(index), lines_.at(index)->slavePath());
+}
+
+void ProgramRig::unplug(std::size_t index) { tree_->unplug("ttyUSB" + std::to_string(index)); }
 
 int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& session) {
   return runProgram(catalog_, timing_, session);

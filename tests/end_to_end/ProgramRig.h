@@ -27,6 +27,8 @@ class ProgramRig {
   struct Ports {
     std::optional<BridgeLook> bridge;
     std::vector<std::size_t> accessDenied;
+    // Devices whose port is not there when the program starts (see plugIn).
+    std::vector<std::size_t> pluggedInLater;
   };
 
   ProgramRig(std::vector<DeviceSettings> devices, Timing timing, Ports ports = {});
@@ -41,6 +43,10 @@ class ProgramRig {
   const std::string& terminalPath(std::size_t index) const { return lines_.at(index)->slavePath(); }
   // The device the catalog lists for the port at `index` (a link to its pseudo terminal).
   std::string devicePath(std::size_t index) const;
+  // The port of the device at `index` appears in, or goes from, the machine's view (its entry
+  // ttyUSB<index>), while the program runs.
+  void plugIn(std::size_t index);
+  void unplug(std::size_t index);
   // The device's end of the line, for bytes the simulator would not send by itself.
   int deviceEnd(std::size_t index) const { return lines_.at(index)->masterFd(); }
 

@@ -23,7 +23,8 @@ const std::vector<std::string> kCreationOrder = {
     "selectedPort", "portChosenFan", "finishFan", "hideValue", "showValue", "normalViewFan",
     "windowEnableMerge", "finishShowFan", "okButton", "successText", "successFan",
     "successShowValue", "errorViewValue", "errorFan", "errorViewFan", "errorPicture",
-    "errorViewGate", "gateCloser", "doneSwitch", "errorCheck", "successDelay", "windowClosedFan"};
+    "errorViewGate", "gateCloser", "doneSwitch", "errorCheck", "successDelay", "windowClosedFan",
+    "relistCheck"};
 
 // One run of the entry, with the information box replaced by a recorder and the window closed
 // by the user as soon as the message loop runs.

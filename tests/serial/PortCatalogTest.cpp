@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "SerialRig.h"
 #include "elements/Cp1251.h"
 #include "serial/THIComAsync.h"
+#include "serial/TtyListing.h"
 #include "tools/PseudoTerminal.h"
 
 namespace {
@@ -220,6 +222,158 @@ TEST_F(PortCatalogTest, EveryOtherFailedOpenSaysNothingToTheUserButWritesItsReas
   EXPECT_THAT(standardError, testing::StartsWith("tarvenmolix-bootloader: cannot open " + tree_.devicePath("ttyUSB0") + ": "));
   EXPECT_EQ(std::count(standardError.begin(), standardError.end(), '\n'), 1);
   ::close(holder);
+}
+
+TEST_F(PortCatalogTest, ARelistFollowsThePortsAndKeepsEachNameForTheRun) {
+  for (const char* entry : {"ttyUSB0", "ttyUSB1"}) tree_.addEntry(entry, terminalFor(entry));
+  auto catalog = tree_.catalog();
+  ASSERT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyUSB0"), IsPort("COM2", "ttyUSB1")));
+  // A listed port is not opened again by a re-list: taken by another program now, it stays.
+  const int holder = ::open(tree_.devicePath("ttyUSB1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  struct Step {
+    std::vector<std::string> plugged, unplugged;
+    std::vector<std::string> added, removed;
+  };
+  const Step steps[] = {
+      {{"ttyACM0"}, {}, {"COM3"}, {}},
+      {{}, {"ttyUSB0"}, {}, {"COM1"}},
+      // COM1 stays ttyUSB0's for the run: a new port takes the next number no port has had.
+      {{"ttyUSB7"}, {}, {"COM4"}, {}},
+      {{"ttyUSB0"}, {}, {"COM1"}, {}},
+      {{}, {}, {}, {}},
+  };
+  for (const Step& step : steps) {
+    for (const std::string& entry : step.plugged) tree_.addEntry(entry, terminalFor(entry));
+    for (const std::string& entry : step.unplugged) tree_.removeEntry(entry);
+    const ListingChange change = catalog->relist();
+    EXPECT_EQ(change.added, step.added);
+    EXPECT_EQ(change.removed, step.removed);
+  }
+  EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM2", "ttyUSB1"), IsPort("COM3", "ttyACM0"),
+                                                     IsPort("COM4", "ttyUSB7"), IsPort("COM1", "ttyUSB0")));
+  ::close(holder);
+}
+
+TEST_F(PortCatalogTest, AHeldPortIsListedOnceItsHolderLetsGo) {
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  auto catalog = tree_.catalog();
+  {
+    const HelperProcess holder = HelperProcess::holdingLockOn(tree_.devicePath("ttyUSB0"));
+    EXPECT_TRUE(catalog->ports().empty());
+    EXPECT_TRUE(catalog->relist().added.empty());
+  }
+  EXPECT_EQ(catalog->relist().added, std::vector<std::string>{"COM1"});
+}
+
+TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) {
+  dispatch::ScopedSwitch on(true);
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  THIComAsync com(tree_.catalog());
+  Recorder names;
+  com.onPortListed.link(names.point());
+  com.doListPorts(TData());
+  const std::string terminal = terminalFor("ttyUSB1");
+  std::optional<HelperProcess> prober = HelperProcess::holdingLockOn(terminal);
+  tree_.addEntry("ttyUSB1", terminal);
+  testing::internal::CaptureStderr();
+  com.doRelistPorts(TData());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not judged held yet
+  EXPECT_EQ(names.texts(), std::vector<std::string>{"COM1"});
+  prober.reset();
+  com.doRelistPorts(TData());
+  EXPECT_EQ(names.texts(), (std::vector<std::string>{"COM1", "COM2"}));
+}
+
+// The command name the system keeps for a process.
+std::string commandOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string command;
+  std::getline(file, command);
+  return command;
+}
+
+struct HolderCase {
+  const char* name;
+  bool byLockFile;  // else by an advisory lock on the device
+  const char* told;
+};
+
+class HeldPortNotes : public PortCatalogTest, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HeldPortNotes, NameTheProcessThatHoldsThePort) {
+  dispatch::ScopedSwitch on(true);
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  const HelperProcess holder = GetParam().byLockFile ? HelperProcess::idle()
+                                                     : HelperProcess::holdingLockOn(tree_.devicePath("ttyUSB0"));
+  if (GetParam().byLockFile) tree_.writeLockFile("ttyUSB0", holder.pid());
+  THIComAsync com(tree_.catalog());
+  testing::internal::CaptureStderr();
+  com.doListPorts(TData());
+  com.doRelistPorts(TData());  // told once, not at every re-list
+  const std::string standardError = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(standardError, "tarvenmolix-bootloader: " + tree_.devicePath("ttyUSB0") + " is not listed: " +
+                               GetParam().told + ", held by process " + std::to_string(holder.pid()) + " (" +
+                               commandOf(holder.pid()) + ")" + (GetParam().byLockFile ? " by its lock file" : "") +
+                               "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldPortNotes,
+                         testing::Values(HolderCase{"LockFile", true, "another program's lock file names it"},
+                                         HolderCase{"AdvisoryLock", false, "locked by another program"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
+  dispatch::ScopedSwitch on(true);
+  for (const char* entry : {"ttyUSB0", "ttyUSB1"}) tree_.addEntry(entry, terminalFor(entry));
+  THIComAsync com(tree_.catalog());
+  Recorder listedNames, removedNames, told;
+  com.onPortListed.link(listedNames.point());
+  com.onPortRemoved.link(removedNames.point());
+  com.onPickedPortRemoved.link(told.point());
+  com.PortName.link([] { return TData("COM2"); });
+  com.doListPorts(TData());
+  com.doOpenPort(TData());
+  ASSERT_TRUE(com.isOpen());
+  const std::string picked = tree_.devicePath("ttyUSB1");
+  const std::string terminal = terminals_["ttyUSB1"]->slavePath();
+
+  tree_.removeEntry("ttyUSB0");  // another port: the open one stays as it is
+  com.doRelistPorts(TData());
+  EXPECT_EQ(removedNames.texts(), std::vector<std::string>{"COM1"});
+  EXPECT_EQ(told.size(), 0u);
+  EXPECT_TRUE(com.isOpen());
+
+  tree_.removeEntry("ttyUSB1");
+  com.doRelistPorts(TData());
+  EXPECT_EQ(removedNames.texts(), (std::vector<std::string>{"COM1", "COM2"}));
+  EXPECT_EQ(told.texts(), std::vector<std::string>{cp1251FromUtf8("Порт COM2 отключён.")});
+  EXPECT_FALSE(com.isOpen());
+  EXPECT_FALSE(com.receiving());
+  // Let go of for good: another program may take the terminal now.
+  const int other = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+
+  // Plugged in again, it is listed under its name again.
+  tree_.addEntry("ttyUSB1", terminal);
+  com.doRelistPorts(TData());
+  EXPECT_EQ(listedNames.texts(), (std::vector<std::string>{"COM1", "COM2", "COM2"}));
+  EXPECT_EQ(told.size(), 1u);
+}
+
+// The running system's terminals, as libudev enumerates them and as its sysfs class folder shows
+// them, are the same list.
+TEST(TtyListingTest, LibudevListsWhatTheSysfsFolderShows) {
+  const auto summary = [](const std::vector<TtyEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const TtyEntry& entry : entries)
+      lines.push_back(entry.name + " " + entry.devicePath + (entry.usbBridge ? " bridge" : ""));
+    return lines;
+  };
+  EXPECT_EQ(summary(ttyEntriesFromUdev("/dev")), summary(ttyEntriesFromFolder("/sys/class/tty", "/dev")));
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ void PreparedTree::addEntry(const std::string& entry, const std::string& target,
   if (!target.empty()) fs::create_symlink(target, devicePath(entry));
 }
 
+void PreparedTree::removeEntry(const std::string& entry) {
+  std::error_code ignored;
+  fs::remove(devicePath(entry), ignored);
+  fs::remove_all(sysfs_ + "/" + entry, ignored);
+}
+
 void PreparedTree::setDriver(const std::string& entry, const std::string& driver, std::optional<unsigned> latencyTimerMs,
                              const std::string& subsystem) {
   const std::string device = sysfs_ + "/" + entry + "/device";

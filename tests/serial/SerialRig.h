@@ -29,6 +29,8 @@ class PreparedTree {
   // A sysfs entry (with a `device` entry unless told otherwise) and, when target is not empty, a
   // device node in the dev root: a symbolic link to target.
   void addEntry(const std::string& entry, const std::string& target, bool hasDevice = true);
+  // The entry and its device node gone, as an unplugged adapter leaves.
+  void removeEntry(const std::string& entry);
   // Makes an entry's device look as sysfs shows a port of this driver: a `driver` link, and the
   // latency_timer attribute when given; with `subsystem`, a `subsystem` link to that bus.
   void setDriver(const std::string& entry, const std::string& driver, std::optional<unsigned> latencyTimerMs = {},

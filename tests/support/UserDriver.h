@@ -35,6 +35,8 @@ void showWindow(THISimpleForm& window);
 // Picks the entry at `index` of a list: with the arrow keys on Qt, with a click in the
 // dropped-down list on Win32.
 void pick(THIComboBox& list, int index);
+// Opens the drop-down list, as a click on its arrow does, and closes it again without a pick.
+void openList(THIComboBox& list);
 // A left click on a button.
 void click(THIControl& button);
 // Types `text` into the list's field, key by key.

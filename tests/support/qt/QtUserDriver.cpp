@@ -73,6 +73,14 @@ void pick(THIComboBox& list, int index) {
   QCoreApplication::processEvents();  // the pick is raised from the message loop
 }
 
+void openList(THIComboBox& list) {
+  QComboBox* box = qtComboBox(list);
+  box->showPopup();
+  QCoreApplication::processEvents();
+  box->hidePopup();
+  QCoreApplication::processEvents();
+}
+
 void click(THIControl& button) { QTest::mouseClick(qtWidget(button), Qt::LeftButton); }
 
 void typeInto(THIComboBox& list, const std::string& text) {

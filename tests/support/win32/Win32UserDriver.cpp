@@ -71,6 +71,14 @@ void pick(THIComboBox& list, int index) {
   takeQueuedMessages();  // the pick is raised from the message loop
 }
 
+void openList(THIComboBox& list) {
+  const HWND box = win32Handle(list);
+  SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);  // the list tells its window CBN_DROPDOWN first
+  takeQueuedMessages();
+  SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+  takeQueuedMessages();
+}
+
 void click(THIControl& button) { SendMessageW(win32Handle(button), BM_CLICK, 0, 0); }
 
 void typeInto(THIComboBox& list, const std::string& text) {

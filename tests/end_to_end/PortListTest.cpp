@@ -1,0 +1,147 @@
+// The port list follows the ports that come and go while no device has been identified: opening
+// the list lists them again, and so does the system's notice of a port that came or went. Ports appear and vanish in the prepared tree while the program runs,
+// as an adapter's sysfs entry and device node do when it is plugged in or pulled out.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "elements/Cp1251.h"
+#include "tests/end_to_end/ProgramRig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSoon = 10s;
+
+using Names = std::vector<std::string>;
+
+std::string statusText(const TClassSimpleForm_24C8870& unit) { return unit.statusLine().text().toStr(); }
+
+Names afterOpeningTheList(TClassSimpleForm_24C8870& unit) {
+  user::openList(unit.portList());
+  takeQueuedMessages();
+  return user::entries(unit.portList());
+}
+
+DeviceSettings deviceThatNeverAnswers() {
+  DeviceSettings device;
+  device.noAnswerToVers = true;
+  return device;
+}
+
+TEST(PortListTest, OpeningTheListAddsNewPortsUnderTheNextNumberAndDropsGoneOnes) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1, 2}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});
+    rig.plugIn(1);
+    EXPECT_EQ(afterOpeningTheList(unit), (Names{"COM1", "COM2"}));
+    rig.unplug(0);
+    EXPECT_EQ(afterOpeningTheList(unit), Names{"COM2"});
+    rig.plugIn(2);  // COM1 stays the first adapter's for the run
+    EXPECT_EQ(afterOpeningTheList(unit), (Names{"COM2", "COM3"}));
+    rig.plugIn(0);
+    EXPECT_EQ(afterOpeningTheList(unit), (Names{"COM2", "COM3", "COM1"}));
+
+    // The port plugged in again works under its name: its device is found.
+    user::pick(unit, 2);
+    EXPECT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(text(rig.device(0).report().received).find("VERS"), std::string::npos);
+}
+
+// A port let go by another program brings no notice from the system: opening the list finds it.
+TEST(PortListTest, APortLetGoByItsHolderIsListedWhenTheListIsOpened) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}});
+  auto holder = std::make_unique<PortHeldElsewhere>(rig.devicePath(0));
+  ASSERT_TRUE(holder->holding());
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});  // ttyUSB1
+    EXPECT_EQ(afterOpeningTheList(unit), Names{"COM1"});
+    holder.reset();
+    EXPECT_EQ(afterOpeningTheList(unit), (Names{"COM1", "COM2"}));
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The system tells of the port that came or went (for the prepared tree, as entries made in or
+// removed from its folder): the list follows while it is closed.
+TEST(PortListTest, APortPluggedInOrPulledOutShowsWithoutOpeningTheList) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    rig.plugIn(1);
+    EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM1", "COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
+    rig.unplug(0);
+    EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+// ModemManager holds a new adapter's port for a few seconds: the port is tried again meanwhile,
+// and shows once it is let go, without opening the list.
+TEST(PortListTest, ANewPortHeldForAMomentShowsOnceItIsLetGo) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
+  auto prober = std::make_unique<PortHeldElsewhere>(rig.terminalPath(1));
+  ASSERT_TRUE(prober->holding());
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    rig.plugIn(1);
+    EXPECT_EQ(afterOpeningTheList(unit), Names{"COM1"});
+    prober.reset();
+    EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM1", "COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST(PortListTest, ThePickedPortPulledOutBeforeIdentificationIsToldAndClosed) {
+  ProgramRig rig({deviceThatNeverAnswers(), DeviceSettings{}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitFor([&] { return rig.device(0).report().received.size() == 4; }, kSoon));
+    ASSERT_TRUE(unit.serialPort().isOpen());
+    rig.unplug(0);
+    EXPECT_EQ(afterOpeningTheList(unit), Names{"COM2"});
+    EXPECT_EQ(statusText(unit), cp1251FromUtf8("Порт COM1 отключён."));
+    EXPECT_EQ(user::text(unit.portList()), "");
+    EXPECT_FALSE(unit.serialPort().isOpen());
+    EXPECT_EQ(currentView(unit), views::kChoosingPort);
+    // Another pick goes on as usual.
+    user::pick(unit, 0);
+    EXPECT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST(PortListTest, AfterIdentificationTheListStaysAsItIs) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    const std::string identified = statusText(unit);
+    rig.plugIn(1);
+    rig.unplug(0);
+    // The list is disabled, so the user cannot open it; were it asked to, nothing changes.
+    EXPECT_FALSE(user::enabled(unit.portList()));
+    unit.portList().onDropDown.fire(TData());
+    takeQueuedMessages();
+    EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});
+    EXPECT_EQ(statusText(unit), identified);
+    EXPECT_TRUE(unit.serialPort().isOpen());
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
