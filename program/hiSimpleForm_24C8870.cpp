@@ -126,6 +126,10 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   // The ports are listed again when the user opens the list or the system tells of a port that
   // came or went, while no device has been identified.
   relistCheck_ = &elements_.create<THIIf_else>("relistCheck", TData(0));
+  // A pick counts only while no device has been identified: the receive thread may identify one
+  // while picks the user made before that still wait in the message loop (the list is disabled only
+  // after the identification).
+  pickCheck_ = &elements_.create<THIIf_else>("pickCheck", TData(0));
 
   makeLinks();
   // The two units are complete once created: their insides (the identification unit's, then the

@@ -126,6 +126,7 @@ class TClassSimpleForm_24C8870 {
   THISwitch* doneSwitch_ = nullptr;
   THIIf_else* errorCheck_ = nullptr;
   THIIf_else* relistCheck_ = nullptr;
+  THIIf_else* pickCheck_ = nullptr;
   THISleep* successDelay_ = nullptr;
   THIHub* windowClosedFan_ = nullptr;
 };

@@ -38,7 +38,8 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&window.onCreate,                                       to(port, &THIComAsync::doListPorts)},
       {&window.onClose,                                        to(*windowClosedFan_, &THIHub::doEvent)},
       {&port.onPortListed,                                     to(*portList_, &THIComboBox::doAdd)},
-      {&portList_->onSelect,                                   to(*portChosenFan_, &THIHub::doEvent)},
+      {&portList_->onSelect,                                   to(*pickCheck_, &THIIf_else::doCompare)},
+      {&pickCheck_->onTrue,                                    to(*portChosenFan_, &THIHub::doEvent)},
       {&identification.event(IdentificationEvent::onOpenPort), to(port, &THIComAsync::doOpenPort)},
       {&port.onOpenResult,                                     identification.work(IdentificationWork::doIdentify)},
       {&identification.event(IdentificationEvent::onSend),     to(*sendMerge_, &THIHub::doEvent)},
@@ -120,6 +121,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&errorCheck_->firstOperand,                             dataPoint(doneSwitch_, &THISwitch::value)},
       {&errorViewValue_->data,                                 dataPoint(errorViewGate_, &THIEventFromData::value)},
       {&relistCheck_->firstOperand,                            identification.data(IdentificationData::Identified)},
+      {&pickCheck_->firstOperand,                              identification.data(IdentificationData::Identified)},
   };
 
   // What the receive thread hands on without waiting out the gather gap: a reply that the unit it

@@ -1,6 +1,7 @@
 // The port list follows the ports that come and go while no device has been identified: opening
-// the list lists them again, and so does the system's notice of a port that came or went. Ports appear and vanish in the prepared tree while the program runs,
-// as an adapter's sysfs entry and device node do when it is plugged in or pulled out.
+// the list lists them again, and so does the system's notice of a port that came or went. Ports
+// appear and vanish in the prepared tree while the program runs, as an adapter's sysfs entry and
+// device node do when it is plugged in or pulled out.
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,9 @@ DeviceSettings deviceThatNeverAnswers() {
 }
 
 TEST(PortListTest, OpeningTheListAddsNewPortsUnderTheNextNumberAndDropsGoneOnes) {
-  ProgramRig rig({DeviceSettings{}, DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1, 2}});
+  // Only the first adapter's device answers: the arrow keys pass COM2 and COM3 on the way to it.
+  ProgramRig rig({DeviceSettings{}, deviceThatNeverAnswers(), deviceThatNeverAnswers()}, {},
+                 {.pluggedInLater = {1, 2}});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
     EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});
     rig.plugIn(1);
@@ -122,6 +125,26 @@ TEST(PortListTest, ThePickedPortPulledOutBeforeIdentificationIsToldAndClosed) {
     user::closeWindow(unit);
   });
   EXPECT_EQ(exitCode, 0);
+}
+
+// The receive thread may identify a device while a pick the user made before that still waits in
+// the message loop: that pick changes nothing.
+TEST(PortListTest, APickThatArrivesAfterIdentificationIsIgnored) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    const std::string identified = statusText(unit);
+    unit.portList().onSelect.fire(TData("COM2"));
+    takeQueuedMessages();
+    EXPECT_EQ(unit.serialPort().currentPortName(), "COM1");
+    EXPECT_TRUE(unit.serialPort().isOpen());
+    EXPECT_EQ(statusText(unit), identified);
+    EXPECT_EQ(currentView(unit), views::kIdentified);
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(rig.device(1).report().received.empty());
 }
 
 TEST(PortListTest, AfterIdentificationTheListStaysAsItIs) {
