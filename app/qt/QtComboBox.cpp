@@ -42,9 +42,17 @@ class QtComboBox : public QtControl<NativeComboBox> {
     box->setEditText(QString());
     setFontAndColour(*box, settings.fontPoints, false, QPalette::Base, settings.background);
 
+    // The pick is raised from the message loop, once the box has finished changing its selection.
+    // Changes reported before that (keys pressed faster than the loop runs) make that one pick of
+    // the entry reached, not one pick of it per change: each pick reopens the port and asks the
+    // device again.
     QObject::connect(box, &QComboBox::activated, box, [this, box](int) {
-      if (typingFinished_) return;
-      QMetaObject::invokeMethod(box, [this, box] { picked_(box->currentIndex()); }, Qt::QueuedConnection);
+      if (typingFinished_ || pickPending_) return;
+      pickPending_ = true;
+      QMetaObject::invokeMethod(box, [this, box] {
+        pickPending_ = false;
+        picked_(box->currentIndex());
+      }, Qt::QueuedConnection);
     });
   }
 
@@ -81,6 +89,7 @@ class QtComboBox : public QtControl<NativeComboBox> {
 
   std::function<void(int)> picked_;
   bool typingFinished_ = false;
+  bool pickPending_ = false;
 };
 
 }  // namespace

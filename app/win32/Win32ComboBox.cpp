@@ -52,14 +52,21 @@ class Win32ComboBox : public Win32Control<NativeComboBox> {
   int entryCount() const override { return int(SendMessageW(handle_, CB_GETCOUNT, 0, 0)); }
 
   // The list reports a changed selection while it is still changing it; the pick is raised from
-  // the message loop, once it has finished.
+  // the message loop, once it has finished. Changes reported before that pick is raised (keys
+  // pressed faster than the loop runs) make that one pick of the entry reached, not one pick of it
+  // per change: each pick reopens the port and asks the device again.
   // The list is about to open (CBN_DROPDOWN comes before it shows): entries changed now are shown.
   void notified(WORD code) override {
     if (code == CBN_DROPDOWN && droppingDown_) droppingDown_();
-    if (code == CBN_SELCHANGE)
+    if (code == CBN_SELCHANGE && !pickPending_) {
+      pickPending_ = true;
       PostMessageW(window_.handle(), Win32Window::kDeferredNotification, 0, reinterpret_cast<LPARAM>(handle_));
+    }
   }
-  void deferredNotified() override { picked_(selectedIndex()); }
+  void deferredNotified() override {
+    pickPending_ = false;
+    picked_(selectedIndex());
+  }
   // A port may have come or gone: the entries are brought up to date as for an opened list.
   void devicesChanged() override {
     if (droppingDown_) droppingDown_();
@@ -79,6 +86,7 @@ class Win32ComboBox : public Win32Control<NativeComboBox> {
   std::function<void(int)> picked_;
   std::function<void()> droppingDown_;
   HWND field_ = nullptr;
+  bool pickPending_ = false;
 };
 
 }  // namespace

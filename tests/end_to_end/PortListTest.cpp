@@ -36,9 +36,7 @@ DeviceSettings deviceThatNeverAnswers() {
 }
 
 TEST(PortListTest, OpeningTheListAddsNewPortsUnderTheNextNumberAndDropsGoneOnes) {
-  // Only the first adapter's device answers: the arrow keys pass COM2 and COM3 on the way to it.
-  ProgramRig rig({DeviceSettings{}, deviceThatNeverAnswers(), deviceThatNeverAnswers()}, {},
-                 {.pluggedInLater = {1, 2}});
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1, 2}});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
     EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});
     rig.plugIn(1);
@@ -56,7 +54,11 @@ TEST(PortListTest, OpeningTheListAddsNewPortsUnderTheNextNumberAndDropsGoneOnes)
     user::closeWindow(unit);
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_NE(text(rig.device(0).report().received).find("VERS"), std::string::npos);
+  EXPECT_EQ(text(rig.device(0).report().received), "VERS");
+  // The arrow keys passed COM2 and COM3 faster than the message loop ran: only the port reached
+  // was asked.
+  EXPECT_EQ(text(rig.device(1).report().received), "");
+  EXPECT_EQ(text(rig.device(2).report().received), "");
 }
 
 // A port let go by another program brings no notice from the system: opening the list finds it.

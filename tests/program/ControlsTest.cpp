@@ -165,6 +165,20 @@ TEST_F(PortListPick, EachArrowKeyPickRaisesItsEntryOnceFromTheMessageLoop) {
   EXPECT_EQ(user::text(u().portList()), "COM3");
 }
 
+// Each pick reopens the port and asks the device again: keys pressed before the loop runs make one
+// pick, of the entry they reached.
+TEST_F(PortListPick, ArrowKeysPressedBeforeTheLoopRunsRaiseOnePickOfTheEntryReached) {
+  ASSERT_TRUE(user::hasFocus(u().portList()));
+  user::press(u().mainWindow(), user::Key::Down);
+  user::press(u().mainWindow(), user::Key::Down);
+  EXPECT_TRUE(picks.empty()) << "raised later, from the message loop";
+  ASSERT_TRUE(waitFor([&] { return !picks.empty(); }, 5s));
+  takeQueuedMessages();
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0].text, "COM3");
+  EXPECT_EQ(picks[0].selectedThen, 1);
+}
+
 TEST_F(PortListPick, APickInTheDroppedDownListRaisesThatEntry) {
   user::pick(u().portList(), 1);
   ASSERT_FALSE(picks.empty());

@@ -65,7 +65,7 @@ void showWindow(THISimpleForm& window) {
 }
 
 void pick(THIComboBox& list, int index) {
-  // With the arrow keys, entry by entry (each one passed is a pick of its own).
+  // With the arrow keys, entry by entry, as fast as a key held down: the entry reached is picked.
   QComboBox* box = qtComboBox(list);
   box->setFocus();
   while (box->currentIndex() < index) QTest::keyClick(box, Qt::Key_Down);
