@@ -62,6 +62,7 @@ std::string PortCatalog::nextFreeName(const std::string& key) const {
 ListingChange PortCatalog::update() {
   ListingChange change;
   const std::vector<PresentPort> present = presentPorts();
+  const std::vector<PortlessAdapter> portless = portlessAdapters();
   const auto isPresent = [&](const CatalogPort& port) {
     return std::any_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == port.listingKey; });
   };
@@ -69,7 +70,9 @@ ListingChange PortCatalog::update() {
     if (!isPresent(port)) change.removed.push_back(port.name);
   std::erase_if(ports_, [&](const CatalogPort& port) { return !isPresent(port); });
   std::erase_if(lastNoteOf_, [&](const auto& noted) {
-    return std::none_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == noted.first; });
+    return std::none_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == noted.first; }) &&
+           std::none_of(portless.begin(), portless.end(),
+                        [&](const PortlessAdapter& adapter) { return adapter.key == noted.first; });
   });
 
   const auto now = std::chrono::steady_clock::now();
@@ -104,9 +107,28 @@ ListingChange PortCatalog::update() {
     ports_.push_back({name, candidate.devicePath, candidate.entry, candidate.usbBridge, candidate.key});
     change.added.push_back(name);
   }
+  notePortlessAdapters(portless, now, change);
   presentAtLastListing_.clear();
   for (const PresentPort& p : present) presentAtLastListing_.insert(p.key);
+  for (const PortlessAdapter& adapter : portless) presentAtLastListing_.insert(adapter.key);
   std::erase_if(settlingUntil_, [&](const auto& settling) { return !presentAtLastListing_.count(settling.first); });
   listedOnce_ = true;
   return change;
+}
+
+void PortCatalog::notePortlessAdapters(const std::vector<PortlessAdapter>& adapters,
+                                       std::chrono::steady_clock::time_point now, ListingChange& change) {
+  for (const PortlessAdapter& adapter : adapters) {
+    // Plugged in a moment ago, its driver may not have made its port yet.
+    if (listedOnce_ && !presentAtLastListing_.count(adapter.key)) settlingUntil_[adapter.key] = now + kSettlingTime;
+    if (const auto settling = settlingUntil_.find(adapter.key); settling != settlingUntil_.end()) {
+      if (now < settling->second) {
+        change.settling = true;  // not judged yet
+        continue;
+      }
+      settlingUntil_.erase(settling);
+    }
+    if (lastNoteOf_[adapter.key] != adapter.note) notes_.push_back(adapter.note);
+    lastNoteOf_[adapter.key] = adapter.note;
+  }
 }

@@ -9,6 +9,9 @@
 // follows the machine: a port that went away leaves, a new one (or one that was held before) is
 // trial-opened and gets the next free number (the one it had earlier in the run, when that is
 // free), and a listed port keeps its name and is not touched.
+// Also on Linux: a known USB serial bridge (UsbSerialBridges.h) that is on the USB bus with no tty
+// below it, while brltty is installed (BrlttyPresence.h), is told of in the notes, since brltty
+// takes such adapters for Braille displays and the user otherwise sees no port and no reason.
 // On Windows: see the constructor; the names are the system's. A port that another program holds
 // (access denied at the trial open) is not listed, and any name opens "\\.\" + the name as
 // taken, listed or not.
@@ -70,7 +73,10 @@ class PortCatalog {
   static constexpr std::chrono::seconds kSettlingTime{5};
 
   // Where ports are listed, where their devices are opened, where lock files live. Linux: the sysfs
-  // tty class folder, "/dev" and the UUCP lock folders. Windows: the key under HKEY_LOCAL_MACHINE
+  // tty class folder, "/dev" and the UUCP lock folders; a listing root other than the system's is a
+  // prepared tree, read as a small machine whose root is the listing root's parent folder: its USB
+  // devices in "usb" there (laid out like /sys/bus/usb/devices), its installed programs below it as
+  // below "/". Windows: the key under HKEY_LOCAL_MACHINE
   // whose text values name the ports (listed in the registry's own order, each name as the system
   // gives it), the device prefix "\\.\", no lock folders.
   explicit PortCatalog(std::string listingRoot = defaultListingRoot(), std::string devRoot = defaultDeviceRoot(),
@@ -83,7 +89,9 @@ class PortCatalog {
   // Lists the machine's ports again (the first table first, if not built yet).
   ListingChange relist();
   // Why present ports were left out of the listings so far, one line each ("/dev/ttyUSB0 is not
-  // listed: ..."), handed out once.
+  // listed: ..."), and which adapters gave no port while something that takes them is installed
+  // ("USB serial adapter 1a86:7523 (CH340) has no port: ..."), handed out once; a line is not made
+  // again while its reason stays the same.
   std::vector<std::string> takeNotes();
   // The listed port of a name, the whole name compared without regard to ASCII letter case.
   std::optional<CatalogPort> portFor(std::string_view portName);
@@ -125,6 +133,18 @@ class PortCatalog {
     bool usbBridge = false;
   };
   std::vector<PresentPort> presentPorts() const;
+  // An adapter on the bus that gave no port, and the line that says what may have taken it.
+  struct PortlessAdapter {
+    std::string key;  // what stays the same while the adapter is plugged in; never a port's key
+    std::string note;
+  };
+  // Known USB serial bridges with no port where the system shows a likely taker (Linux: brltty
+  // installed); none elsewhere.
+  std::vector<PortlessAdapter> portlessAdapters() const;
+  // Notes for the portless adapters not told of yet; one that has just appeared settles first, as a
+  // new port does (its tty may be on its way).
+  void notePortlessAdapters(const std::vector<PortlessAdapter>& adapters,
+                            std::chrono::steady_clock::time_point now, ListingChange& change);
   // The trial open of a port not listed yet: None or AccessDenied lists it.
   PortOutcome trial(const PresentPort& port) const;
   // What the system tells of the program that holds a device ("" when it tells nothing).

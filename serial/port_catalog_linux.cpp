@@ -9,11 +9,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "BrlttyPresence.h"
 #include "PortCatalog.h"
 #include "elements/Cp1251.h"
 #include "PortName.h"
 #include "SerialBackend.h"
 #include "TtyListing.h"
+#include "UsbListing.h"
+#include "UsbSerialBridges.h"
 #include "UucpLockFile.h"
 
 namespace {
@@ -61,6 +64,19 @@ std::optional<long> flockHolderOf(const std::string& devicePath) {
   return std::nullopt;
 }
 
+// A prepared tree's stand-in for "/": the folder that holds its listing root.
+std::filesystem::path preparedMachineRoot(const std::string& listingRoot) {
+  std::filesystem::path root = std::filesystem::path(listingRoot).lexically_normal();
+  if (!root.has_filename()) root = root.parent_path();  // "/tmp/tree/sys/" names the folder "sys" too
+  return root.parent_path();
+}
+
+std::string portlessBridgeNote(const UsbDeviceEntry& device, std::string_view family) {
+  return "USB serial adapter " + usbIdText(device.vendor, device.product) + " (" + std::string(family) +
+         ") has no port: brltty, installed here, may have claimed it for a Braille display "
+         "(sudo apt remove brltty, then plug the adapter in again)";
+}
+
 }  // namespace
 
 std::string PortCatalog::defaultListingRoot() { return "/sys/class/tty"; }
@@ -106,6 +122,22 @@ std::vector<PortCatalog::PresentPort> PortCatalog::presentPorts() const {
   std::vector<PresentPort> present;
   for (const TtyEntry& entry : entries) present.push_back({entry.name, "", entry.devicePath, entry.name, entry.usbBridge});
   return present;
+}
+
+std::vector<PortCatalog::PortlessAdapter> PortCatalog::portlessAdapters() const {
+  const bool runningSystem = listingRoot_ == defaultListingRoot();
+  const std::filesystem::path machineRoot = runningSystem ? "/" : preparedMachineRoot(listingRoot_);
+  const std::vector<UsbDeviceEntry> devices =
+      runningSystem ? usbDevicesFromUdev() : usbDevicesFromFolder((machineRoot / "usb").string(), listingRoot_);
+  std::vector<PortlessAdapter> adapters;
+  for (const UsbDeviceEntry& device : devices) {
+    if (device.hasTty) continue;
+    if (const auto family = usbSerialBridgeFamily(device.vendor, device.product))
+      adapters.push_back({"usb " + device.name, portlessBridgeNote(device, *family)});
+  }
+  // Installed software is looked for only when some bridge has no port.
+  if (!adapters.empty() && !brlttyInstalledUnder(machineRoot.string())) adapters.clear();
+  return adapters;
 }
 
 PortOutcome PortCatalog::trial(const PresentPort& port) const {

@@ -174,6 +174,9 @@ std::vector<PortCatalog::PresentPort> PortCatalog::presentPorts() const {
   return present;
 }
 
+// Nothing on Windows takes serial bridges from their drivers the way brltty does on Linux.
+std::vector<PortCatalog::PortlessAdapter> PortCatalog::portlessAdapters() const { return {}; }
+
 PortOutcome PortCatalog::trial(const PresentPort& port) const {
   PortOutcome outcome = tryOpen(port.devicePath);
   // Windows answers "access denied" for a port that another program holds: not listed.

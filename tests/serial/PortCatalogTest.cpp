@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "elements/Cp1251.h"
 #include "serial/THIComAsync.h"
 #include "serial/TtyListing.h"
+#include "serial/UsbListing.h"
+#include "serial/UsbSerialBridges.h"
 #include "tools/PseudoTerminal.h"
 
 namespace {
@@ -362,6 +366,122 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
   com.doRelistPorts(TData());
   EXPECT_EQ(listedNames.texts(), (std::vector<std::string>{"COM1", "COM2", "COM2"}));
   EXPECT_EQ(told.size(), 1u);
+}
+
+// A USB device of a case: where it is on the bus, its ids, and the port it gave, if any.
+struct UsbDeviceSetup {
+  const char* busName;
+  std::uint16_t vendor, product;
+  const char* portEntry;  // nullptr: no port came of it
+};
+
+struct PortlessCase {
+  const char* name;
+  std::vector<UsbDeviceSetup> devices;
+  std::vector<std::string> installed;  // files below the tree's root
+  std::vector<std::string> toldOf;     // "1a86:7523 (CH340)", in the order of the devices' names
+};
+
+void PrintTo(const PortlessCase& c, std::ostream* out) { *out << c.name; }
+
+// The whole line on standard error for an adapter brltty may have taken.
+std::string brlttyLineFor(const std::string& adapter) {
+  return "tarvenmolix-bootloader: USB serial adapter " + adapter +
+         " has no port: brltty, installed here, may have claimed it for a Braille display "
+         "(sudo apt remove brltty, then plug the adapter in again)\n";
+}
+
+class PortlessAdapterNotes : public PortCatalogTest, public testing::WithParamInterface<PortlessCase> {};
+
+TEST_P(PortlessAdapterNotes, NameTheAdapterAndBrlttyOnceWhileItHasNoPort) {
+  dispatch::ScopedSwitch on(true);
+  const PortlessCase& c = GetParam();
+  for (const UsbDeviceSetup& device : c.devices) {
+    tree_.addUsbDevice(device.busName, device.vendor, device.product);
+    if (device.portEntry) tree_.addUsbPort(device.busName, device.portEntry, terminalFor(device.portEntry));
+  }
+  for (const std::string& file : c.installed) tree_.installFile(file);
+  THIComAsync com(tree_.catalog());
+  Recorder names;
+  com.onPortListed.link(names.point());
+  testing::internal::CaptureStderr();
+  com.doListPorts(TData());
+  com.doRelistPorts(TData());  // told once, not at every listing
+  const std::string standardError = testing::internal::GetCapturedStderr();
+  std::string expected;
+  for (const std::string& adapter : c.toldOf) expected += brlttyLineFor(adapter);
+  EXPECT_EQ(standardError, expected);
+  // The ports that did come are listed as ever.
+  std::vector<std::string> expectedNames;
+  for (const UsbDeviceSetup& device : c.devices)
+    if (device.portEntry) expectedNames.push_back("COM" + std::to_string(expectedNames.size() + 1));
+  EXPECT_EQ(names.texts(), expectedNames);
+}
+
+const std::string kBrlttyProgram = "usr/bin/brltty";
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, PortlessAdapterNotes,
+    testing::Values(
+        PortlessCase{"Ch340WithoutPort", {{"1-1", 0x1a86, 0x7523, nullptr}}, {kBrlttyProgram}, {"1a86:7523 (CH340)"}},
+        PortlessCase{"FtdiWithBrlttyInBin", {{"1-2", 0x0403, 0x6001, nullptr}}, {"bin/brltty"}, {"0403:6001 (FTDI)"}},
+        PortlessCase{"Cp210xWithBrlttyRulesOnly",
+                     {{"3-1", 0x10c4, 0xea60, nullptr}},
+                     {"usr/lib/udev/rules.d/85-brltty.rules"},
+                     {"10c4:ea60 (CP210x)"}},
+        PortlessCase{"Pl2303WithOlderRulesFolder",
+                     {{"1-4", 0x067b, 0x23a3, nullptr}},
+                     {"lib/udev/rules.d/85-brltty.rules"},
+                     {"067b:23a3 (PL2303)"}},
+        PortlessCase{"BridgeWithItsPort", {{"1-1", 0x1a86, 0x7523, "ttyUSB0"}}, {kBrlttyProgram}, {}},
+        // Removed: its configuration stays behind until purged, beside other packages' rules.
+        PortlessCase{"BrlttyNotInstalled",
+                     {{"1-1", 0x1a86, 0x7523, nullptr}},
+                     {"etc/brltty.conf", "usr/lib/udev/rules.d/60-serial.rules"},
+                     {}},
+        PortlessCase{"UnknownVendor", {{"1-1", 0x046d, 0xc52b, nullptr}}, {kBrlttyProgram}, {}},
+        PortlessCase{"BridgeVendorsOtherProduct", {{"1-1", 0x10c4, 0xea61, nullptr}}, {kBrlttyProgram}, {}},
+        // Told apart by their own folders: the port below 1-10 is not one of 1-1's.
+        PortlessCase{"OneOfTwoBridgesWithoutPort",
+                     {{"1-1", 0x1a86, 0x7523, nullptr}, {"1-10", 0x1a86, 0x7523, "ttyUSB0"}},
+                     {kBrlttyProgram},
+                     {"1a86:7523 (CH340)"}},
+        PortlessCase{"TwoBridgesWithoutPort",
+                     {{"1-1", 0x1a86, 0x55d4, nullptr}, {"2-1", 0x0403, 0x6015, nullptr}},
+                     {kBrlttyProgram},
+                     {"1a86:55d4 (CH9102)", "0403:6015 (FTDI)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An adapter that is without a port only since the last listing is not judged at once: plugged in
+// a moment ago, its driver may not have made the port yet; brltty takes the port some time after
+// the driver made it.
+TEST_F(PortCatalogTest, AnAdapterNewlyWithoutPortSettlesBeforeItIsJudged) {
+  tree_.installFile(kBrlttyProgram);
+  tree_.addUsbDevice("1-1", 0x1a86, 0x7523);
+  tree_.addUsbPort("1-1", "ttyUSB0", terminalFor("ttyUSB0"));
+  auto catalog = tree_.catalog();
+  ASSERT_EQ(catalog->ports().size(), 1u);
+
+  const std::function<void()> ways[] = {
+      [&] { tree_.addUsbDevice("2-1", 0x10c4, 0xea60); },  // plugged in, no port yet
+      [&] { tree_.removeEntry("ttyUSB0"); },                // its port taken away
+  };
+  for (const auto& way : ways) {
+    way();
+    EXPECT_TRUE(catalog->relist().settling);  // looked at again shortly
+    EXPECT_THAT(catalog->takeNotes(), testing::IsEmpty());
+  }
+}
+
+// The running system's USB devices, as libudev enumerates them and as the sysfs folders show them,
+// are the same list.
+TEST(UsbListingTest, LibudevListsWhatTheSysfsFolderShows) {
+  const auto summary = [](const std::vector<UsbDeviceEntry>& devices) {
+    std::vector<std::string> lines;
+    for (const UsbDeviceEntry& device : devices)
+      lines.push_back(device.name + " " + usbIdText(device.vendor, device.product) + (device.hasTty ? " tty" : ""));
+    return lines;
+  };
+  EXPECT_EQ(summary(usbDevicesFromUdev()), summary(usbDevicesFromFolder("/sys/bus/usb/devices", "/sys/class/tty")));
 }
 
 // The running system's terminals, as libudev enumerates them and as its sysfs class folder shows

@@ -22,7 +22,8 @@ PreparedTree::PreparedTree() {
   sysfs_ = root_ + "/sys";
   dev_ = root_ + "/dev";
   locks_ = root_ + "/lock";
-  for (const auto& dir : {sysfs_, dev_, locks_}) fs::create_directories(dir);
+  usb_ = root_ + "/usb";
+  for (const auto& dir : {sysfs_, dev_, locks_, usb_}) fs::create_directories(dir);
 }
 
 PreparedTree::~PreparedTree() noexcept {
@@ -52,6 +53,30 @@ void PreparedTree::setDriver(const std::string& entry, const std::string& driver
     fs::create_directories(root_ + "/bus/" + subsystem);
     fs::create_directory_symlink(root_ + "/bus/" + subsystem, device + "/subsystem");
   }
+}
+
+void PreparedTree::addUsbDevice(const std::string& busName, std::uint16_t vendor, std::uint16_t product) {
+  const std::string device = usb_ + "/" + busName;
+  fs::create_directories(device);
+  char id[8];
+  std::snprintf(id, sizeof id, "%04x\n", static_cast<unsigned>(vendor));
+  std::ofstream(device + "/idVendor") << id;
+  std::snprintf(id, sizeof id, "%04x\n", static_cast<unsigned>(product));
+  std::ofstream(device + "/idProduct") << id;
+}
+
+void PreparedTree::addUsbPort(const std::string& busName, const std::string& entry, const std::string& target) {
+  const std::string portDevice = usb_ + "/" + busName + "/" + busName + ":1.0/" + entry;
+  fs::create_directories(portDevice);
+  fs::create_directories(sysfs_ + "/" + entry);
+  fs::create_directory_symlink(portDevice, sysfs_ + "/" + entry + "/device");
+  if (!target.empty()) fs::create_symlink(target, devicePath(entry));
+}
+
+void PreparedTree::installFile(const std::string& relativePath) {
+  const fs::path file = fs::path(root_) / relativePath;
+  fs::create_directories(file.parent_path());
+  std::ofstream created(file);
 }
 
 void PreparedTree::writeLockFile(const std::string& entry, pid_t owner) const {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,13 +36,20 @@ class PreparedTree {
   // latency_timer attribute when given; with `subsystem`, a `subsystem` link to that bus.
   void setDriver(const std::string& entry, const std::string& driver, std::optional<unsigned> latencyTimerMs = {},
                  const std::string& subsystem = "");
+  // A device on the USB bus at `busName` ("1-1.2"), laid out as in /sys/bus/usb/devices.
+  void addUsbDevice(const std::string& busName, std::uint16_t vendor, std::uint16_t product);
+  // A port the USB device gave: an entry as addEntry makes, whose `device` lies inside the USB
+  // device's folder (below its first interface), as a usb-serial port's does.
+  void addUsbPort(const std::string& busName, const std::string& entry, const std::string& target);
+  // A file at `relativePath` below the tree's root, which stands for "/" ("usr/bin/brltty").
+  void installFile(const std::string& relativePath);
   std::string devicePath(const std::string& entry) const { return dev_ + "/" + entry; }
   std::string lockFilePath(const std::string& entry) const { return locks_ + "/LCK.." + entry; }
   void writeLockFile(const std::string& entry, pid_t owner) const;
   std::shared_ptr<PortCatalog> catalog() const;
 
  private:
-  std::string root_, sysfs_, dev_, locks_;
+  std::string root_, sysfs_, dev_, locks_, usb_;
 };
 
 // The device's end: bytes written by the element come out here, bytes put here reach it.
