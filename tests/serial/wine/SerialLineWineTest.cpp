@@ -233,6 +233,37 @@ class ListedAs {
   HKEY key_ = nullptr;
 };
 
+// A port that Windows adds while the program runs (an adapter plugged in: a value under the
+// serial ports' key) is listed at the next re-list, as when the user opens the list; taken away,
+// it leaves the list.
+TEST(PortListingTest, AMappingAddedWhileRunningIsListedAtTheNextRelistAndLeavesWhenRemoved) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  constexpr const wchar_t* kKey = L"Software\\TarvenmolixTest\\AddedLater";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  auto catalog = std::make_shared<PortCatalog>("Software\\TarvenmolixTest\\AddedLater");
+  THIComAsync com(catalog);
+  std::vector<std::string> listed;
+  std::vector<std::string> removed;
+  com.onPortListed.link([&](const TData& v) { listed.push_back(v.toStr()); });
+  com.onPortRemoved.link([&](const TData& v) { removed.push_back(v.toStr()); });
+  com.doListPorts(TData());
+  EXPECT_TRUE(listed.empty());
+
+  const std::wstring port = L"COM5";
+  RegSetValueExW(key, L"\\Device\\Serial4", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
+                 static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t)));
+  com.doRelistPorts(TData());
+  EXPECT_EQ(listed, std::vector<std::string>{kMappedPort});
+
+  RegDeleteValueW(key, L"\\Device\\Serial4");
+  com.doRelistPorts(TData());
+  EXPECT_EQ(removed, std::vector<std::string>{kMappedPort});
+  RegCloseKey(key);
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+}
+
 // The simulator writes its identification reply in two pieces: 3 ms apart for the bridge, well
 // within its gap; 300 ms apart for the UART, so that each piece is surely its own delivery there.
 struct SplitReplyCase {
