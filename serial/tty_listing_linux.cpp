@@ -1,6 +1,5 @@
 // Hardware-backed terminals from libudev (the running system) or from a sysfs-like folder.
 
-#include <libudev.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include <tuple>
 
 #include "TtyListing.h"
+#include "UdevHandles.h"
 
 namespace fs = std::filesystem;
 
@@ -45,16 +45,6 @@ ListingKey keyOf(const std::string& name) {
   return {group, std::move(prefix), number};
 }
 
-struct UdevDeleter {
-  void operator()(udev* handle) const noexcept { udev_unref(handle); }
-  void operator()(udev_enumerate* handle) const noexcept { udev_enumerate_unref(handle); }
-  void operator()(udev_device* handle) const noexcept { udev_device_unref(handle); }
-};
-template <typename T>
-using UdevPtr = std::unique_ptr<T, UdevDeleter>;
-
-std::string textOr(const char* text) { return text ? std::string(text) : std::string(); }
-
 }  // namespace
 
 void sortForListing(std::vector<TtyEntry>& entries) {
@@ -79,14 +69,14 @@ std::vector<TtyEntry> ttyEntriesFromUdev(const std::string& devRoot) {
     // Hardware-backed: the class entry has a `device` link to its parent (virtual terminals,
     // consoles and pseudo terminals have none).
     std::error_code ignored;
-    const fs::path syspath = textOr(udev_device_get_syspath(tty.get()));
+    const fs::path syspath = udevText(udev_device_get_syspath(tty.get()));
     if (!fs::exists(syspath / "device", ignored)) continue;
-    const std::string name = textOr(udev_device_get_sysname(tty.get()));
+    const std::string name = udevText(udev_device_get_sysname(tty.get()));
     if (name.empty()) continue;
-    const std::string node = textOr(udev_device_get_devnode(tty.get()));
+    const std::string node = udevText(udev_device_get_devnode(tty.get()));
     // The parent is owned by the child device.
     udev_device* parent = udev_device_get_parent(tty.get());
-    const bool bridge = parent && isBridge(textOr(udev_device_get_subsystem(parent)), textOr(udev_device_get_driver(parent)));
+    const bool bridge = parent && isBridge(udevText(udev_device_get_subsystem(parent)), udevText(udev_device_get_driver(parent)));
     entries.push_back({name, node.empty() ? (fs::path(devRoot) / name).string() : node, bridge});
   }
   sortForListing(entries);

@@ -1,7 +1,6 @@
 // USB devices and whether a tty came of them, from libudev (the running system) or from sysfs-like
 // folders.
 
-#include <libudev.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,21 +10,12 @@
 #include <optional>
 #include <set>
 
+#include "UdevHandles.h"
 #include "UsbListing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct UdevDeleter {
-  void operator()(udev* handle) const noexcept { udev_unref(handle); }
-  void operator()(udev_enumerate* handle) const noexcept { udev_enumerate_unref(handle); }
-  void operator()(udev_device* handle) const noexcept { udev_device_unref(handle); }
-};
-template <typename T>
-using UdevPtr = std::unique_ptr<T, UdevDeleter>;
-
-std::string textOr(const char* text) { return text ? std::string(text) : std::string(); }
 
 // A four-digit hexadecimal id as sysfs writes idVendor and idProduct ("1a86").
 std::optional<std::uint16_t> usbIdFrom(const std::string& text) {
@@ -75,7 +65,7 @@ std::set<std::string> usbDevicesAboveTtys(udev* context) {
     // Ancestors are owned by the child device.
     for (udev_device* usbDevice = udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
          usbDevice; usbDevice = udev_device_get_parent_with_subsystem_devtype(usbDevice, "usb", "usb_device"))
-      above.insert(textOr(udev_device_get_syspath(usbDevice)));
+      above.insert(udevText(udev_device_get_syspath(usbDevice)));
   }
   return above;
 }
@@ -91,12 +81,12 @@ std::vector<UsbDeviceEntry> usbDevicesFromUdev() {
   const std::set<std::string> aboveTtys = usbDevicesAboveTtys(context.get());
   for (udev_list_entry* item = udev_enumerate_get_list_entry(usb.get()); item; item = udev_list_entry_get_next(item)) {
     const UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(item)));
-    if (!device || textOr(udev_device_get_devtype(device.get())) != "usb_device") continue;
-    const auto vendor = usbIdFrom(textOr(udev_device_get_sysattr_value(device.get(), "idVendor")));
-    const auto product = usbIdFrom(textOr(udev_device_get_sysattr_value(device.get(), "idProduct")));
+    if (!device || udevText(udev_device_get_devtype(device.get())) != "usb_device") continue;
+    const auto vendor = usbIdFrom(udevText(udev_device_get_sysattr_value(device.get(), "idVendor")));
+    const auto product = usbIdFrom(udevText(udev_device_get_sysattr_value(device.get(), "idProduct")));
     if (!vendor || !product) continue;
-    devices.push_back({textOr(udev_device_get_sysname(device.get())), *vendor, *product,
-                       aboveTtys.count(textOr(udev_device_get_syspath(device.get()))) > 0});
+    devices.push_back({udevText(udev_device_get_sysname(device.get())), *vendor, *product,
+                       aboveTtys.count(udevText(udev_device_get_syspath(device.get()))) > 0});
   }
   sortByName(devices);
   return devices;
