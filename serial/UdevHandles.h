@@ -1,5 +1,6 @@
 #pragma once
-// libudev's handles owned as unique pointers, for the Linux listings (terminals and USB devices).
+// libudev's handles owned as unique pointers, for the Linux listings (terminals and USB devices)
+// and the watcher of terminals that come and go.
 
 #include <libudev.h>
 
@@ -10,6 +11,7 @@ struct UdevDeleter {
   void operator()(udev* handle) const noexcept { udev_unref(handle); }
   void operator()(udev_enumerate* handle) const noexcept { udev_enumerate_unref(handle); }
   void operator()(udev_device* handle) const noexcept { udev_device_unref(handle); }
+  void operator()(udev_monitor* handle) const noexcept { udev_monitor_unref(handle); }
 };
 template <typename T>
 using UdevPtr = std::unique_ptr<T, UdevDeleter>;

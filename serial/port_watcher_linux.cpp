@@ -1,7 +1,6 @@
 // The tty subsystem's comings and goings: libudev's monitor, or inotify on a prepared tree's folder;
 // either beside an eventfd that ends the watch, in one poll.
 
-#include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -16,6 +15,7 @@
 
 #include "PortCatalog.h"
 #include "PortWatcher.h"
+#include "UdevHandles.h"
 
 namespace {
 
@@ -46,25 +46,20 @@ struct PortWatcher::Impl {
   Descriptor wake{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> tellAgainAt{0};  // steady clock, in nanoseconds; 0: not asked
-  udev* context = nullptr;
-  udev_monitor* monitor = nullptr;
+  UdevPtr<udev> context;
+  UdevPtr<udev_monitor> monitor;
   Descriptor folder;  // inotify, for a prepared tree
   int source = -1;    // what the thread polls beside `stop`
   std::thread thread;
 
-  ~Impl() {
-    if (monitor) udev_monitor_unref(monitor);
-    if (context) udev_unref(context);
-  }
-
   bool watchSystem() {
-    context = udev_new();
+    context.reset(udev_new());
     if (!context) return false;
-    monitor = udev_monitor_new_from_netlink(context, "udev");
-    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "tty", nullptr) < 0 ||
-        udev_monitor_enable_receiving(monitor) < 0)
+    monitor.reset(udev_monitor_new_from_netlink(context.get(), "udev"));
+    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "tty", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor.get()) < 0)
       return false;
-    source = udev_monitor_get_fd(monitor);
+    source = udev_monitor_get_fd(monitor.get());
     return source >= 0;
   }
 
@@ -81,11 +76,9 @@ struct PortWatcher::Impl {
   bool drain() {
     if (monitor) {
       bool any = false;
-      while (udev_device* device = udev_monitor_receive_device(monitor)) {
-        const char* action = udev_device_get_action(device);
-        const std::string what = action ? action : "";
-        any = any || what == "add" || what == "remove";
-        udev_device_unref(device);
+      while (const UdevPtr<udev_device> device{udev_monitor_receive_device(monitor.get())}) {
+        const std::string action = udevText(udev_device_get_action(device.get()));
+        any = any || action == "add" || action == "remove";
       }
       return any;
     }
