@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -259,6 +261,62 @@ TEST_F(PortCatalogTest, ARelistFollowsThePortsAndKeepsEachNameForTheRun) {
                                                      IsPort("COM4", "ttyUSB7"), IsPort("COM1", "ttyUSB0")));
   ::close(holder);
 }
+
+// Parties that each wait, up to a generous limit, for all of them to have arrived; each records
+// whether they all came or its wait ran out.
+class Meeting {
+ public:
+  explicit Meeting(std::size_t parties) : parties_(parties) {}
+  void arriveAndWait() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    all_.notify_all();
+    met_.push_back(all_.wait_for(lock, 10s, [&] { return arrived_ >= parties_; }));
+  }
+  std::vector<bool> met() const {
+    std::lock_guard lock(mutex_);
+    return met_;
+  }
+
+ private:
+  const std::size_t parties_;
+  mutable std::mutex mutex_;
+  std::condition_variable all_;
+  std::size_t arrived_ = 0;
+  std::vector<bool> met_;
+};
+
+struct TogetherCase {
+  const char* name;
+  bool atARelist;  // else at the first listing
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* out) { *out << c.name; }
+
+class TrialsTogether : public PortCatalogTest, public testing::WithParamInterface<TogetherCase> {};
+
+// A port whose trial open takes long (a Bluetooth link on Windows takes seconds) holds none of the
+// others back: the trials of a listing run together, and their ports keep the listing's order.
+TEST_P(TrialsTogether, EachTrialWaitsForTheOtherAndBothPortsAreListedInOrder) {
+  const std::vector<std::string> entries = {"ttyUSB0", "ttyUSB1"};
+  Meeting meeting(entries.size());
+  auto catalog = tree_.catalog();
+  for (const std::string& entry : entries)
+    catalog->holdTrialOf(tree_.devicePath(entry), [&meeting] { meeting.arriveAndWait(); });
+  if (GetParam().atARelist) {
+    ASSERT_TRUE(catalog->ports().empty());
+    for (const std::string& entry : entries) tree_.addEntry(entry, terminalFor(entry));
+    EXPECT_EQ(catalog->relist().added, (std::vector<std::string>{"COM1", "COM2"}));
+  } else {
+    for (const std::string& entry : entries) tree_.addEntry(entry, terminalFor(entry));
+  }
+  EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyUSB0"), IsPort("COM2", "ttyUSB1")));
+  EXPECT_EQ(meeting.met(), (std::vector<bool>{true, true})) << "a trial waited out the other: one after another";
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, TrialsTogether,
+                         testing::Values(TogetherCase{"FirstListing", false}, TogetherCase{"Relist", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortCatalogTest, AHeldPortIsListedOnceItsHolderLetsGo) {
   tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
