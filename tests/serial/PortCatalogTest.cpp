@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FirstListing.h"
 #include "SerialRig.h"
 #include "elements/Cp1251.h"
 #include "serial/THIComAsync.h"
@@ -104,7 +105,7 @@ TEST_F(PortCatalogTest, ListingRaisesEachNameInOrder) {
   THIComAsync com(tree_.catalog());
   Recorder names;
   com.onPortListed.link(names.point());
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   EXPECT_EQ(names.texts(), (std::vector<std::string>{"COM1", "COM2", "COM3"}));
   com.doListPorts(TData());  // the same table again
   EXPECT_EQ(names.size(), 6u);
@@ -115,7 +116,7 @@ TEST_F(PortCatalogTest, EmptyOrMissingTreeListsNothing) {
   THIComAsync com(std::make_shared<PortCatalog>("/nonexistent/sys", "/nonexistent/dev"));
   Recorder names;
   com.onPortListed.link(names.point());
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   EXPECT_EQ(names.size(), 0u);
 }
 
@@ -335,7 +336,7 @@ TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) 
   THIComAsync com(tree_.catalog());
   Recorder names;
   com.onPortListed.link(names.point());
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   const std::string terminal = terminalFor("ttyUSB1");
   std::optional<HelperProcess> prober = HelperProcess::holdingLockOn(terminal);
   tree_.addEntry("ttyUSB1", terminal);
@@ -372,7 +373,7 @@ TEST_P(HeldPortNotes, NameTheProcessThatHoldsThePort) {
   if (GetParam().byLockFile) tree_.writeLockFile("ttyUSB0", holder.pid());
   THIComAsync com(tree_.catalog());
   testing::internal::CaptureStderr();
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   com.doRelistPorts(TData());  // told once, not at every re-list
   const std::string standardError = testing::internal::GetCapturedStderr();
   EXPECT_EQ(standardError, "tarvenmolix-bootloader: " + tree_.devicePath("ttyUSB0") + " is not listed: " +
@@ -395,7 +396,7 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
   com.onPortRemoved.link(removedNames.point());
   com.onPickedPortRemoved.link(told.point());
   com.PortName.link([] { return TData("COM2"); });
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   com.doOpenPort(TData());
   ASSERT_TRUE(com.isOpen());
   const std::string picked = tree_.devicePath("ttyUSB1");
@@ -463,7 +464,7 @@ TEST_P(PortlessAdapterNotes, NameTheAdapterAndBrlttyOnceWhileItHasNoPort) {
   Recorder names;
   com.onPortListed.link(names.point());
   testing::internal::CaptureStderr();
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   com.doRelistPorts(TData());  // told once, not at every listing
   const std::string standardError = testing::internal::GetCapturedStderr();
   std::string expected;
