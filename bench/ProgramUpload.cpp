@@ -59,7 +59,7 @@ UploadMeasurement measureProgramUpload(std::span<const std::uint8_t> image, Prog
     DispatchOffAtScopeEnd dispatchOff;
 
     dispatch::setOn(true);
-    startHandlers::runAll();  // lists the ports, then shows the window
+    startHandlers::runAll();  // shows the window; the ports are listed on the serial element's thread
     if (!waitFor([&] { return unit.portList().list().entryCount() == 1; }, kStepTimeout)) fail("COM1 not listed");
     user::pick(unit.portList(), 0);
     if (!waitFor([&] { return user::enabled(unit.writeButton()); }, kStepTimeout))

@@ -3,6 +3,8 @@
 #include "PortCatalog.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "PortName.h"
@@ -28,6 +30,10 @@ std::optional<std::string> PortCatalog::devicePathFor(std::string_view portName)
 }
 
 void PortCatalog::denyAccessTo(const std::string& devicePath) { accessDenied_.insert(devicePath); }
+
+void PortCatalog::holdTrialOf(const std::string& devicePath, std::function<void()> whileTrying) {
+  trialHolds_[devicePath] = std::move(whileTrying);
+}
 
 bool PortCatalog::built() const {
   std::lock_guard lock(builtMutex_);
@@ -76,12 +82,21 @@ ListingChange PortCatalog::update() {
   });
 
   const auto now = std::chrono::steady_clock::now();
+  const auto isListed = [this](const PresentPort& candidate) {
+    return std::any_of(ports_.begin(), ports_.end(), [&](const CatalogPort& port) { return port.listingKey == candidate.key; });
+  };
+  std::vector<const PresentPort*> candidates;
   for (const PresentPort& candidate : present) {
-    if (ports_.size() == kMostPorts) break;
-    if (std::any_of(ports_.begin(), ports_.end(), [&](const CatalogPort& port) { return port.listingKey == candidate.key; }))
-      continue;  // listed already: not touched again
+    if (isListed(candidate)) continue;  // listed already: not touched again
     if (listedOnce_ && !presentAtLastListing_.count(candidate.key)) settlingUntil_[candidate.key] = now + kSettlingTime;
-    const PortOutcome outcome = trial(candidate);
+    candidates.push_back(&candidate);
+  }
+  const std::vector<PortOutcome> outcomes = trialsOf(candidates);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (ports_.size() == kMostPorts) break;
+    const PresentPort& candidate = *candidates[i];
+    if (isListed(candidate)) continue;  // the system shows its key twice
+    const PortOutcome& outcome = outcomes[i];
     if (outcome.failed() && !outcome.detail.empty()) {
       const auto settling = settlingUntil_.find(candidate.key);
       if (settling != settlingUntil_.end() && now < settling->second) {
@@ -114,6 +129,27 @@ ListingChange PortCatalog::update() {
   std::erase_if(settlingUntil_, [&](const auto& settling) { return !presentAtLastListing_.count(settling.first); });
   listedOnce_ = true;
   return change;
+}
+
+std::vector<PortOutcome> PortCatalog::trialsOf(const std::vector<const PresentPort*>& candidates) const {
+  const auto trialOf = [this](const PresentPort& port) {
+    if (const auto hold = trialHolds_.find(port.devicePath); hold != trialHolds_.end()) hold->second();
+    return trial(port);
+  };
+  // One task per port: a port whose trial open takes long (a Bluetooth link on Windows takes
+  // seconds) holds none of the others back.
+  std::vector<std::future<PortOutcome>> tasks;
+  for (const PresentPort* port : candidates) {
+    try {
+      tasks.push_back(std::async(std::launch::async, trialOf, std::cref(*port)));
+    } catch (const std::system_error&) {
+      tasks.emplace_back();  // no thread to be had: tried below, on this one
+    }
+  }
+  std::vector<PortOutcome> outcomes;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    outcomes.push_back(tasks[i].valid() ? tasks[i].get() : trialOf(*candidates[i]));
+  return outcomes;
 }
 
 void PortCatalog::notePortlessAdapters(const std::vector<PortlessAdapter>& adapters,

@@ -15,12 +15,16 @@
 // On Windows: see the constructor; the names are the system's. A port that another program holds
 // (access denied at the trial open) is not listed, and any name opens "\\.\" + the name as
 // taken, listed or not.
-// Thread: listed and read on the user-interface thread (the first building is guarded, so any
-// thread may ask for it).
+// Threads: the first table is built once, by the first thread that asks for it (the serial port
+// element's listing thread; another thread that asks meanwhile waits for it, and built() tells any
+// thread whether it is done); after that it is re-listed and read on one thread (the
+// user-interface thread). The trial opens of one listing run together, one thread per port tried,
+// and read only what was set before the listing.
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,6 +126,9 @@ class PortCatalog {
   // Tests: the device answers every open as a device the user has no permission for would (a
   // permission that root, who ignores file modes, cannot be denied otherwise). Before the listing.
   void denyAccessTo(const std::string& devicePath);
+  // Tests: the trial open of the device first runs `whileTrying` on the trial's own thread, so that
+  // a test can keep that trial under way until it lets it go. Before the listing.
+  void holdTrialOf(const std::string& devicePath, std::function<void()> whileTrying);
 
  private:
   // A port the system shows now; `name` is empty where the catalog numbers ports itself.
@@ -147,6 +154,8 @@ class PortCatalog {
                             std::chrono::steady_clock::time_point now, ListingChange& change);
   // The trial open of a port not listed yet: None or AccessDenied lists it.
   PortOutcome trial(const PresentPort& port) const;
+  // The trial opens of the ports, all under way together; their outcomes in the ports' order.
+  std::vector<PortOutcome> trialsOf(const std::vector<const PresentPort*>& candidates) const;
   // What the system tells of the program that holds a device ("" when it tells nothing).
   std::string holderOf(const std::string& devicePath) const;
   std::string nextFreeName(const std::string& key) const;
@@ -158,6 +167,7 @@ class PortCatalog {
   std::string devRoot_;
   std::vector<std::string> lockDirectories_;
   std::set<std::string> accessDenied_;
+  std::map<std::string, std::function<void()>> trialHolds_;  // by device
   std::once_flag builtOnce_;
   mutable std::mutex builtMutex_;
   bool built_ = false;

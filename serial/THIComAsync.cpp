@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <system_error>
+#include <vector>
 
 #include "elements/Cp1251.h"
 #include "serial/LineSettings.h"
@@ -30,28 +32,75 @@ THIComAsync::THIComAsync(std::shared_ptr<PortCatalog> catalog) : catalog_(std::m
 
 THIComAsync::~THIComAsync() noexcept {
   watcher_.reset();
+  if (listingThread_.joinable()) {
+    listingThread_.request_stop();
+    listingThread_.join();  // trial opens under way end first; the thread waits for nobody else
+  }
   closePort();
 }
 
 void THIComAsync::doListPorts(const TData&) {
-  for (const CatalogPort& port : catalog_->ports()) onPortListed.fire(TData(port.name));
-  tellListingNotes();
-  if (!watcher_) watcher_ = std::make_unique<PortWatcher>(catalog_->listingRoot(), [this] { onPortsChanged.fire(TData()); });
+  if (!watcher_)
+    watcher_ = std::make_unique<PortWatcher>(catalog_->listingRoot(), [this] {
+      relistWanted_.store(true);
+      onPortsChanged.fire(TData());
+    });
+  if (listingStarted_) {
+    // Listed before: the whole table is raised again, once there is one.
+    if (!firstListingDone_.load()) return;
+    raised_.clear();
+    firstTableRaised_ = true;
+    raiseUnlistedPorts();
+    tellListingNotes();
+    return;
+  }
+  listingStarted_ = true;
+  const auto listFirst = [this](const std::stop_token& stop) {
+    try {
+      catalog_->ports();
+    } catch (const std::exception& failure) {
+      // Left unbuilt: the next re-list builds it.
+      tellOnStandardError(std::string("cannot list the ports: ") + failure.what());
+    }
+    firstListingDone_.store(true);
+    if (!stop.stop_requested()) onPortsChanged.fire(TData());
+  };
+  try {
+    listingThread_ = std::jthread(listFirst);
+  } catch (const std::system_error& failure) {
+    tellOnStandardError(std::string("cannot start the listing thread, the ports are listed before the window goes on: ") +
+                        failure.what());
+    listFirst(std::stop_token());
+  }
 }
 
 void THIComAsync::doRelistPorts(const TData&) {
-  const ListingChange change = catalog_->relist();
+  if (!firstListingDone_.load()) {
+    relistWanted_.store(true);  // done by the re-list that the listing's end brings
+    return;
+  }
+  ListingChange change;
+  // The first table is raised as it was listed, unless the machine may have changed since.
+  if (relistWanted_.exchange(false) || firstTableRaised_) change = catalog_->relist();
+  firstTableRaised_ = true;
   tellListingNotes();
   // A port that has just appeared and does not open yet is tried again shortly.
   if (change.settling && watcher_) watcher_->tellAgainAfter(kSettlingRetry);
   for (const std::string& name : change.removed) {
-    onPortRemoved.fire(TData(name));
+    if (raised_.erase(name) > 0) onPortRemoved.fire(TData(name));
     if (portName_.empty() || !sameNameIgnoringCase(name, portName_)) continue;
     closePort();
     portName_.clear();
     onPickedPortRemoved.fire(TData(portRemovedText(name)));
   }
-  for (const std::string& name : change.added) onPortListed.fire(TData(name));
+  raiseUnlistedPorts();
+}
+
+void THIComAsync::raiseUnlistedPorts() {
+  std::vector<std::string> names;
+  for (const CatalogPort& port : catalog_->ports())
+    if (raised_.insert(port.name).second) names.push_back(port.name);
+  for (const std::string& name : names) onPortListed.fire(TData(name));
 }
 
 std::string THIComAsync::portRemovedText(const std::string& portName) {

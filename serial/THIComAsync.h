@@ -1,11 +1,14 @@
 #pragma once
 // The serial port element: lists the ports, opens the picked one with LineSettings, writes what it
 // is handed and delivers what arrives, as chunks raised on a receive thread of its own.
-// A re-list adds the ports that appeared and removes those that went away; when the port picked
-// last goes away, it is closed and the sentence that says so is raised. From the first listing on,
-// onPortsChanged tells (on a watcher thread of its own) that ports came or went.
-// Threads: doListPorts, doRelistPorts, doOpenPort, doClosePort and destruction on the
-// user-interface thread;
+// The first listing runs on a listing thread of its own, so that trial opens that take seconds
+// hold nobody up; onPortsChanged tells when it is done, and the next re-list raises its ports.
+// Until then a re-list does nothing. A re-list raises every listed port not raised yet, in the
+// table's order, and the removal of those raised that went away; when the port picked last goes
+// away, it is closed and the sentence that says so is raised. From the first listing on,
+// onPortsChanged also tells (on a watcher thread of its own) that ports came or went.
+// Threads: doListPorts, doRelistPorts, doOpenPort, doClosePort and destruction (which waits for
+// the listing thread) on the user-interface thread; the listing thread raises onPortsChanged;
 // doSend on any thread (the UI thread and the receive thread); the receive thread raises onQueued,
 // runs doReadQueued and raises onReceived with everything behind it.
 // A failed open writes one line to standard error with the device and the system's reason; a port
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -45,7 +49,9 @@ class THIComAsync {
   Event onPortRemoved;  // text: the name of a listed port that went away
   // text: the sentence that the port picked last went away (Windows-1251), after it was closed
   Event onPickedPortRemoved;
-  Event onPortsChanged;  // empty: ports came or went since the last listing (the watcher's thread)
+  // empty: the first listing is done (the listing thread), or ports came or went since the last
+  // listing (the watcher's thread)
+  Event onPortsChanged;
   // integer: the port number, or 0 after any failure; a 0 for lack of permission carries the text
   // that tells the user so as its chained second value
   Event onOpenResult;
@@ -56,6 +62,8 @@ class THIComAsync {
   DataLink PortName;
 
   bool isOpen() const { return open_.load(); }
+  // True once a re-list after the first listing's end has raised its ports (UI thread).
+  bool portsListed() const { return firstTableRaised_; }
   // True while the receive thread waits or delivers; false once it has ended, also when the line
   // went away while the port stays logically open.
   bool receiving() const { return receiving_.load(); }
@@ -72,11 +80,24 @@ class THIComAsync {
   static std::string portRemovedText(const std::string& portName);
 
   void tellListingNotes();
+  // Raises the listed ports not raised yet, in the table's order.
+  void raiseUnlistedPorts();
   void failOpen(const std::string& devicePath, const PortOutcome& outcome);
   void closePort() noexcept;
   void receiveLoop(const std::stop_token& stop);
 
   std::shared_ptr<PortCatalog> catalog_;
+  // The names raised by onPortListed and not removed since (UI thread).
+  std::set<std::string> raised_;
+  bool listingStarted_ = false;    // UI thread
+  bool firstTableRaised_ = false;  // UI thread
+  // Set by the listing thread at its end.
+  std::atomic<bool> firstListingDone_{false};
+  // A re-list was asked for while the first listing was under way, or the watcher told of a
+  // change: the re-list that raises the first table lists the machine again first.
+  std::atomic<bool> relistWanted_{false};
+  // Builds the first table; joined at destruction.
+  std::jthread listingThread_;
   std::string portName_;
   std::atomic<bool> open_{false};
   std::atomic<bool> receiving_{false};

@@ -36,7 +36,8 @@ WineUpload programUpload(std::span<const std::uint8_t>) {
   probe.attach(unit.serialPort());
   DispatchOffAtScopeEnd dispatchOff;
   dispatch::setOn(true);
-  startHandlers::runAll();  // lists the ports, then shows the window
+  startHandlers::runAll();  // shows the window; the ports are listed on the serial element's thread
+  if (!waitFor([&] { return unit.serialPort().portsListed(); }, kStepTimeout)) fail("the ports were not listed");
 
   const auto& entries = unit.portList().entries();
   const auto com5 = std::find(entries.begin(), entries.end(), "COM5");

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,65 @@ DeviceSettings deviceThatNeverAnswers() {
   DeviceSettings device;
   device.noAnswerToVers = true;
   return device;
+}
+
+// Keeps a trial open under way until the test lets it go, or until a generous limit has passed;
+// records which.
+class TrialHold {
+ public:
+  void whileTrying() {
+    std::unique_lock lock(mutex_);
+    trying_ = true;
+    letGoInTime_ = changed_.wait_for(lock, 30s, [&] { return letGo_; });
+    trying_ = false;
+  }
+  void letGo() {
+    std::lock_guard lock(mutex_);
+    letGo_ = true;
+    changed_.notify_all();
+  }
+  bool trying() const {
+    std::lock_guard lock(mutex_);
+    return trying_;
+  }
+  bool letGoInTime() const {
+    std::lock_guard lock(mutex_);
+    return letGoInTime_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool trying_ = false;
+  bool letGo_ = false;
+  bool letGoInTime_ = false;
+};
+
+// A port whose trial open takes long (a Bluetooth link on Windows takes seconds) holds neither the
+// window nor its message loop: the list fills once the listing is done, in the usual order, with
+// what came while it was under way.
+TEST(PortListTest, TheWindowRunsWhileAPortIsStillBeingTriedAndTheListFillsAfter) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {2}});
+  TrialHold hold;
+  rig.holdTrialOf(1, [&hold] { hold.whileTrying(); });
+  const int exitCode = rig.run(
+      [&](TClassSimpleForm_24C8870& unit) {
+        EXPECT_TRUE(unit.mainWindow().native().shown());
+        ASSERT_TRUE(waitFor([&] { return hold.trying(); }, kSoon)) << "the listing is not under way";
+        // Opening the list, or a port plugged in, asks for a re-list: the listing's end brings it.
+        EXPECT_EQ(afterOpeningTheList(unit), Names{});
+        rig.plugIn(2);
+        letTheLoopRun(100ms);
+        EXPECT_EQ(user::entries(unit.portList()), Names{});
+        EXPECT_TRUE(hold.trying());
+        hold.letGo();
+        EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM1", "COM2", "COM3"}; }, kSoon))
+            << testing::PrintToString(user::entries(unit.portList()));
+        user::closeWindow(unit);
+      },
+      SessionStart::AtOnce);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(hold.letGoInTime()) << "the trial was not let go by the session: the window waited for it";
 }
 
 TEST(PortListTest, OpeningTheListAddsNewPortsUnderTheNextNumberAndDropsGoneOnes) {

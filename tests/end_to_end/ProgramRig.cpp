@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "serial/PortCatalog.h"
 
@@ -39,8 +40,12 @@ void ProgramRig::plugIn(std::size_t index) {
 
 void ProgramRig::unplug(std::size_t index) { tree_->unplug("ttyUSB" + std::to_string(index)); }
 
-int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& session) {
-  return runProgram(catalog_, timing_, session);
+int ProgramRig::run(const std::function<void(TClassSimpleForm_24C8870&)>& session, SessionStart start) {
+  return runProgram(catalog_, timing_, session, start);
+}
+
+void ProgramRig::holdTrialOf(std::size_t index, std::function<void()> whileTrying) {
+  catalog_->holdTrialOf(devicePath(index), std::move(whileTrying));
 }
 
 PortHeldElsewhere::PortHeldElsewhere(const std::string& path) {

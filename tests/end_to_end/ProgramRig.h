@@ -35,9 +35,11 @@ class ProgramRig {
   explicit ProgramRig(std::vector<DeviceSettings> devices) : ProgramRig(std::move(devices), Timing{}) {}
   ~ProgramRig() noexcept;
 
-  // Runs the program with no argument; `session` acts as the user once the message loop runs and
-  // should end by closing the window (a window left open is closed after it). Returns the exit code.
-  int run(const std::function<void(TClassSimpleForm_24C8870&)>& session);
+  // Runs the program with no argument; `session` acts as the user once the message loop runs (and,
+  // unless told otherwise, the first listing's ports are in the list) and should end by closing
+  // the window (a window left open is closed after it). Returns the exit code.
+  int run(const std::function<void(TClassSimpleForm_24C8870&)>& session,
+          SessionStart start = SessionStart::AfterListing);
 
   DeviceSimulator& device(std::size_t index) { return *devices_.at(index); }
   const std::string& terminalPath(std::size_t index) const { return lines_.at(index)->slavePath(); }
@@ -47,6 +49,8 @@ class ProgramRig {
   // ttyUSB<index>), while the program runs.
   void plugIn(std::size_t index);
   void unplug(std::size_t index);
+  // The trial open of the port at `index` first runs `whileTrying` (on the trial's thread). Before run.
+  void holdTrialOf(std::size_t index, std::function<void()> whileTrying);
   // The device's end of the line, for bytes the simulator would not send by itself.
   int deviceEnd(std::size_t index) const { return lines_.at(index)->masterFd(); }
 

@@ -24,7 +24,7 @@ TEST(UpdateTest, FullUpdateFromPickToOk) {
   ProgramRig rig({DeviceSettings{}});
   EventLog log;
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
-    ASSERT_EQ(unit.portList().entries(), std::vector<std::string>{"COM1"}) << "listed before the window showed";
+    ASSERT_EQ(unit.portList().entries(), std::vector<std::string>{"COM1"}) << "listed once the listing is done";
     scenario::wholeUpdateFromPickToOk(unit, 0, deviceLine(rig.device(0).settings()), log);
   });
   EXPECT_EQ(exitCode, 0);

@@ -11,13 +11,16 @@
 #include <fstream>
 #include <functional>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <string>
 #include <vector>
 
+#include "FirstListing.h"
 #include "SerialRig.h"
 #include "elements/Cp1251.h"
 #include "serial/THIComAsync.h"
@@ -102,7 +105,7 @@ TEST_F(PortCatalogTest, ListingRaisesEachNameInOrder) {
   THIComAsync com(tree_.catalog());
   Recorder names;
   com.onPortListed.link(names.point());
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   EXPECT_EQ(names.texts(), (std::vector<std::string>{"COM1", "COM2", "COM3"}));
   com.doListPorts(TData());  // the same table again
   EXPECT_EQ(names.size(), 6u);
@@ -113,7 +116,7 @@ TEST_F(PortCatalogTest, EmptyOrMissingTreeListsNothing) {
   THIComAsync com(std::make_shared<PortCatalog>("/nonexistent/sys", "/nonexistent/dev"));
   Recorder names;
   com.onPortListed.link(names.point());
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   EXPECT_EQ(names.size(), 0u);
 }
 
@@ -260,6 +263,62 @@ TEST_F(PortCatalogTest, ARelistFollowsThePortsAndKeepsEachNameForTheRun) {
   ::close(holder);
 }
 
+// Parties that each wait, up to a generous limit, for all of them to have arrived; each records
+// whether they all came or its wait ran out.
+class Meeting {
+ public:
+  explicit Meeting(std::size_t parties) : parties_(parties) {}
+  void arriveAndWait() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    all_.notify_all();
+    met_.push_back(all_.wait_for(lock, 10s, [&] { return arrived_ >= parties_; }));
+  }
+  std::vector<bool> met() const {
+    std::lock_guard lock(mutex_);
+    return met_;
+  }
+
+ private:
+  const std::size_t parties_;
+  mutable std::mutex mutex_;
+  std::condition_variable all_;
+  std::size_t arrived_ = 0;
+  std::vector<bool> met_;
+};
+
+struct TogetherCase {
+  const char* name;
+  bool atARelist;  // else at the first listing
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* out) { *out << c.name; }
+
+class TrialsTogether : public PortCatalogTest, public testing::WithParamInterface<TogetherCase> {};
+
+// A port whose trial open takes long (a Bluetooth link on Windows takes seconds) holds none of the
+// others back: the trials of a listing run together, and their ports keep the listing's order.
+TEST_P(TrialsTogether, EachTrialWaitsForTheOtherAndBothPortsAreListedInOrder) {
+  const std::vector<std::string> entries = {"ttyUSB0", "ttyUSB1"};
+  Meeting meeting(entries.size());
+  auto catalog = tree_.catalog();
+  for (const std::string& entry : entries)
+    catalog->holdTrialOf(tree_.devicePath(entry), [&meeting] { meeting.arriveAndWait(); });
+  if (GetParam().atARelist) {
+    ASSERT_TRUE(catalog->ports().empty());
+    for (const std::string& entry : entries) tree_.addEntry(entry, terminalFor(entry));
+    EXPECT_EQ(catalog->relist().added, (std::vector<std::string>{"COM1", "COM2"}));
+  } else {
+    for (const std::string& entry : entries) tree_.addEntry(entry, terminalFor(entry));
+  }
+  EXPECT_THAT(listed(*catalog), testing::ElementsAre(IsPort("COM1", "ttyUSB0"), IsPort("COM2", "ttyUSB1")));
+  EXPECT_EQ(meeting.met(), (std::vector<bool>{true, true})) << "a trial waited out the other: one after another";
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, TrialsTogether,
+                         testing::Values(TogetherCase{"FirstListing", false}, TogetherCase{"Relist", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PortCatalogTest, AHeldPortIsListedOnceItsHolderLetsGo) {
   tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
   auto catalog = tree_.catalog();
@@ -277,7 +336,7 @@ TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) 
   THIComAsync com(tree_.catalog());
   Recorder names;
   com.onPortListed.link(names.point());
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   const std::string terminal = terminalFor("ttyUSB1");
   std::optional<HelperProcess> prober = HelperProcess::holdingLockOn(terminal);
   tree_.addEntry("ttyUSB1", terminal);
@@ -314,7 +373,7 @@ TEST_P(HeldPortNotes, NameTheProcessThatHoldsThePort) {
   if (GetParam().byLockFile) tree_.writeLockFile("ttyUSB0", holder.pid());
   THIComAsync com(tree_.catalog());
   testing::internal::CaptureStderr();
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   com.doRelistPorts(TData());  // told once, not at every re-list
   const std::string standardError = testing::internal::GetCapturedStderr();
   EXPECT_EQ(standardError, "tarvenmolix-bootloader: " + tree_.devicePath("ttyUSB0") + " is not listed: " +
@@ -337,7 +396,7 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
   com.onPortRemoved.link(removedNames.point());
   com.onPickedPortRemoved.link(told.point());
   com.PortName.link([] { return TData("COM2"); });
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   com.doOpenPort(TData());
   ASSERT_TRUE(com.isOpen());
   const std::string picked = tree_.devicePath("ttyUSB1");
@@ -405,7 +464,7 @@ TEST_P(PortlessAdapterNotes, NameTheAdapterAndBrlttyOnceWhileItHasNoPort) {
   Recorder names;
   com.onPortListed.link(names.point());
   testing::internal::CaptureStderr();
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   com.doRelistPorts(TData());  // told once, not at every listing
   const std::string standardError = testing::internal::GetCapturedStderr();
   std::string expected;

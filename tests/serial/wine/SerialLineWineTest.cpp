@@ -26,6 +26,7 @@
 #include "serial/PortCatalog.h"
 #include "serial/THIComAsync.h"
 #include "serial/THICommutator.h"
+#include "tests/serial/FirstListing.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
 
 namespace {
@@ -103,7 +104,7 @@ class MappedPortTest : public ::testing::Test {
 };
 
 TEST_F(MappedPortTest, ListingFindsTheMappedPortUnderItsOwnName) {
-  com_.doListPorts(TData());
+  listPortsAndTakeThemIn(com_);
   std::vector<std::string> names;
   for (const TData& v : recorder_.values("listed")) names.push_back(v.toStr());
   EXPECT_NE(std::find(names.begin(), names.end(), kMappedPort), names.end()) << names.size() << " ports listed";
@@ -122,7 +123,7 @@ TEST(HeldPortTest, PortAnsweringAccessDeniedIsNotListedAndItsPickFails) {
   std::vector<TData> results;
   com.onPortListed.link([&](const TData& v) { listed.push_back(v.toStr()); });
   com.onOpenResult.link([&](const TData& v) { results.push_back(v); });
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   EXPECT_EQ(std::find(listed.begin(), listed.end(), kMappedPort), listed.end());
   selectedPort.doData(TData(kMappedPort));
   com.doOpenPort(TData());
@@ -248,7 +249,7 @@ TEST(PortListingTest, AMappingAddedWhileRunningIsListedAtTheNextRelistAndLeavesW
   std::vector<std::string> removed;
   com.onPortListed.link([&](const TData& v) { listed.push_back(v.toStr()); });
   com.onPortRemoved.link([&](const TData& v) { removed.push_back(v.toStr()); });
-  com.doListPorts(TData());
+  listPortsAndTakeThemIn(com);
   EXPECT_TRUE(listed.empty());
 
   const std::wstring port = L"COM5";
