@@ -41,7 +41,10 @@ class RecordingEntry : public NativeTaskbarEntry {
   std::shared_ptr<EntryCalls> calls_;
 };
 
-enum class Report { Pages500, Pages1015, UploadDone, UploadError };
+// Pages1015 comes at once from another thread, as from a fast device (the UI thread sees only some
+// of the positions); ShownPages1015 on the UI thread itself, where every position is shown at once,
+// as when the device is slow enough for the UI thread to show each page.
+enum class Report { Pages500, Pages1015, ShownPages1015, UploadDone, UploadError };
 
 struct EntryCase {
   const char* name;
@@ -89,6 +92,9 @@ class TaskbarEntryTest : public testing::TestWithParam<EntryCase> {
       case Report::Pages1015:
         onWorker([&] { for (int page = 1; page <= 1015; ++page) upload.onProgress.fire(TData(page)); });
         break;
+      case Report::ShownPages1015:
+        for (int page = 1; page <= 1015; ++page) upload.onProgress.fire(TData(page));
+        break;
       case Report::UploadDone: onWorker([&] { upload.onUploadDone.fire(TData("1234465A")); }); break;
       case Report::UploadError: onWorker([&] { upload.onUploadError.fire(TData(3)); }); break;
     }
@@ -123,7 +129,8 @@ TEST_P(TaskbarEntryTest, FollowsTheProgressAndAsksForAttentionAtTheEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Scheme, TaskbarEntryTest,
     testing::Values(
-        EntryCase{"success", {Report::Pages1015, Report::UploadDone}, {"hidden", "attention"}, 1015},
+        EntryCase{"success", {Report::ShownPages1015, Report::UploadDone}, {"hidden", "attention"}, 1015},
+        EntryCase{"fastSuccess", {Report::Pages1015, Report::UploadDone}, {"hidden", "attention"}, 1015},
         EntryCase{"failure", {Report::Pages500, Report::UploadError}, {"failed", "attention"}, 500},
         // A position after the end is not shown: the window's bar is gone too.
         EntryCase{"progressAfterTheEnd", {Report::Pages500, Report::UploadError, Report::Pages1015}, {"failed", "attention"}, 500},
