@@ -130,6 +130,8 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   // while picks the user made before that still wait in the message loop (the list is disabled only
   // after the identification).
   pickCheck_ = &elements_.create<THIIf_else>("pickCheck", TData(0));
+  // The taskbar entry follows the progress and the end of the update beside the window's views.
+  taskbarEntry_ = &elements_.create<THITaskbarEntry>("taskbarEntry", form, 1015, options_.taskbarEntry);
 
   makeLinks();
   // The two units are complete once created: their insides (the identification unit's, then the

@@ -19,6 +19,7 @@
 #include "app/THILabel.h"
 #include "app/THIProgressBar.h"
 #include "app/THISimpleForm.h"
+#include "app/THITaskbarEntry.h"
 #include "elements/THIDoData.h"
 #include "elements/THIEventFromData.h"
 #include "elements/THIHub.h"
@@ -44,6 +45,8 @@ struct MainWindowOptions {
   std::shared_ptr<PortCatalog> ports = std::make_shared<PortCatalog>();
   // Told each element's name as it is destroyed.
   ElementOwners::DestroyedHook elementDestroyed;
+  // Makes the window's taskbar entry; tests record what it is asked.
+  THITaskbarEntry::Factory taskbarEntry = toolkit::createTaskbarEntry;
 };
 
 class TClassSimpleForm_24C8870 {
@@ -129,4 +132,5 @@ class TClassSimpleForm_24C8870 {
   THIIf_else* pickCheck_ = nullptr;
   THISleep* successDelay_ = nullptr;
   THIHub* windowClosedFan_ = nullptr;
+  THITaskbarEntry* taskbarEntry_ = nullptr;
 };

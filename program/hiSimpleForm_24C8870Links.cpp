@@ -16,6 +16,15 @@ WorkPoint to(Element& element, void (Declarer::*point)(const TData&)) {
   return workPoint(&element, point);
 }
 
+// An event's own target first, then `follower`, each with the value as it arrived.
+WorkPoint thenAlso(WorkPoint target, WorkPoint follower) {
+  return [target = std::move(target), follower = std::move(follower)](const TData& value) {
+    const TData asArrived = value;
+    if (target) target(value);
+    follower(asArrived);
+  };
+}
+
 }  // namespace
 
 void TClassSimpleForm_24C8870::makeLinks() {
@@ -131,7 +140,16 @@ void TClassSimpleForm_24C8870::makeLinks() {
   router.setCompleteness(routedToUpload, [&upload](std::string_view bytes) { return upload.replyComplete(bytes); });
   port.setReplyCompleteness([&router](std::string_view bytes) { return router.replyComplete(bytes); });
 
+  // What the taskbar entry follows beside the window's own views: each of these events reaches
+  // its target above first, then the entry.
+  const std::pair<Event*, WorkPoint> taskbarFollows[] = {
+      {&upload.event(UploadEvent::onProgress),                 to(*taskbarEntry_, &THITaskbarEntry::doProgress)},
+      {&successDelay_->onSleep,                                to(*taskbarEntry_, &THITaskbarEntry::doSuccess)},
+      {&errorViewValue_->onEventData,                          to(*taskbarEntry_, &THITaskbarEntry::doError)},
+  };
+
   for (const auto& [source, target] : links) source->link(target);
   for (const auto& [source, target] : outputs) source->link(target);
   for (const auto& [reader, point] : dataLinks) reader->link(point);
+  for (const auto& [source, follower] : taskbarFollows) source->link(thenAlso(source->target(), follower));
 }
