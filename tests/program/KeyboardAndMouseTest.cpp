@@ -83,6 +83,17 @@ TEST_F(KeyboardTest, KeysWithNoControlFocusedTakeTheFocusToTheFirstOrLastControl
   }
 }
 
+// Back from another window, the focus is where the user left it, also on a control that the
+// window would not choose itself.
+TEST_F(KeyboardTest, SwitchingAwayAndBackKeepsTheFocusWhereItWas) {
+  for (THIControl* control : {static_cast<THIControl*>(&u().statusLine()), static_cast<THIControl*>(&u().portList())}) {
+    SCOPED_TRACE(user::text(*control));
+    user::focus(*control);
+    user::switchAwayAndBack(u().mainWindow());
+    EXPECT_TRUE(user::hasFocus(*control));
+  }
+}
+
 // Enter presses the focused button as Space does; on the list or the status line it presses
 // nothing.
 TEST_F(KeyboardTest, SpaceAndEnterPressTheFocusedButton) {

@@ -29,6 +29,8 @@ const char* nameOf(MouseButton button);
 
 // Shows the window and makes it the active one, as the program's start does.
 void showWindow(THISimpleForm& window);
+// The user switches to another window, then back to this one.
+void switchAwayAndBack(THISimpleForm& window);
 // Input is handled at once; what a control posts to itself waits for the message loop, except
 // for a pick, which returns once the list has raised it.
 

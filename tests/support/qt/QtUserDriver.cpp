@@ -66,6 +66,16 @@ void showWindow(THISimpleForm& window) {
   QTest::qWaitForWindowActive(widget);
 }
 
+void switchAwayAndBack(THISimpleForm& window) {
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QTest::qWaitForWindowActive(&other);
+  QWidget* widget = qtWidget(window);
+  QApplication::setActiveWindow(widget);
+  QTest::qWaitForWindowActive(widget);
+}
+
 void pick(THIComboBox& list, int index) {
   // With the arrow keys, entry by entry, as fast as a key held down: the entry reached is picked.
   QComboBox* box = qtComboBox(list);

@@ -88,6 +88,16 @@ void showWindow(THISimpleForm& window) {
   takeQueuedMessages();
 }
 
+void switchAwayAndBack(THISimpleForm& window) {
+  const HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetActiveWindow(other);
+  takeQueuedMessages();
+  SetActiveWindow(win32Handle(window));
+  takeQueuedMessages();
+  DestroyWindow(other);
+}
+
 void pick(THIComboBox& list, int index) {
   // As a click on an entry of the dropped-down list: the selection moves and the list tells its
   // window. (Arrow keys would pass the entries before it, each a pick of its own.)
