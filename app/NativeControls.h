@@ -20,7 +20,8 @@ class NativeControl {
 
   virtual void setShown(bool shown) = 0;
   virtual bool shown() const = 0;  // its own state, whatever the window's
-  // A control that holds the keyboard focus and is disabled drops it: no other control gets it.
+  // A control that holds the keyboard focus and is disabled (or hidden) drops it; the window then
+  // gives it to the control the user will want, if any (see enableKeyboardNavigation).
   virtual void setEnabled(bool enabled) = 0;
   virtual bool enabled() const = 0;  // its own state, whatever the window's
   virtual PixelRect place() const = 0;
@@ -78,7 +79,9 @@ class NativeWindow {
   virtual bool enabled() const = 0;
   virtual void requestClose() = 0;  // a program close request
   // Tab/Shift+Tab, the arrow keys and Page Up/Down move the focus between the controls in the
-  // order they were made (keys a control uses itself stay with it). Off until switched on.
+  // order they were made (keys a control uses itself stay with it); Space and Enter press the
+  // focused button. While the window is enabled the focus stays on a control: where the user put
+  // it, or else the first button or list, in creation order, that can take it. Off until switched on.
   virtual void enableKeyboardNavigation() = 0;
   virtual int clientWidth() const = 0;
   virtual std::string caption() const = 0;  // UTF-8

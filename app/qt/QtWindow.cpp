@@ -1,5 +1,7 @@
 #include "QtWindow.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +34,20 @@ bool takenFromControl(const QObject* control, int key) {
   if (qobject_cast<const QAbstractButton*>(control)) return true;
   if (qobject_cast<const QComboBox*>(control)) return key == Qt::Key_PageUp || key == Qt::Key_PageDown;
   return false;
+}
+
+// A control the user acts on (a button, the list), as opposed to one only read or passed over.
+bool userActsOn(const QWidget* control) {
+  return qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QComboBox*>(control);
+}
+
+bool canTakeFocus(const QWidget* control) {
+  return control->focusPolicy() != Qt::NoFocus && control->isVisible() && control->isEnabled();
+}
+
+bool isEnter(const QKeyEvent* key) {
+  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+         (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 }  // namespace
@@ -68,8 +84,21 @@ class FormWidget : public QWidget {
     QWidget::keyPressEvent(event);
   }
 
-  // Keys that buttons and the list would use themselves move the focus like elsewhere.
+  // Activation: Qt gives the focus back to the control that had it, or to the first control that
+  // takes it (the read-only status line at start); the window chooses first.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) window_.settleFocus();
+    return QWidget::event(event);
+  }
+
+  // Keys that buttons and the list would use themselves move the focus like elsewhere; Enter
+  // presses the focused button, as in a dialog (Space is the button's own).
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)))
+      if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+        button->click();
+        return true;
+      }
     if (event->type() == QEvent::KeyPress && window_.keyboardNavigation_) {
       const auto* key = static_cast<QKeyEvent*>(event);
       bool forward = true;
@@ -108,9 +137,15 @@ QtWindow::~QtWindow() noexcept = default;
 
 QWidget* QtWindow::widget() const { return widget_.get(); }
 
-void QtWindow::show() { widget_->show(); }
+void QtWindow::show() {
+  widget_->show();
+  settleFocus();
+}
 bool QtWindow::shown() const { return widget_->isVisible(); }
-void QtWindow::setEnabled(bool enabled) { widget_->setEnabled(enabled); }
+void QtWindow::setEnabled(bool enabled) {
+  widget_->setEnabled(enabled);
+  if (enabled) settleFocus();
+}
 bool QtWindow::enabled() const { return widget_->isEnabled(); }
 int QtWindow::clientWidth() const { return widget_->width(); }
 std::string QtWindow::caption() const { return widget_->windowTitle().toStdString(); }
@@ -136,6 +171,24 @@ void QtWindow::addControl(QWidget* control) {
 }
 
 void QtWindow::removeControl(QWidget* control) { std::erase(controls_, control); }
+
+void QtWindow::settleFocus() {
+  QWidget& window = *widget_;
+  if (!keyboardNavigation_ || !window.isVisible() || !window.isEnabled()) return;
+  // The window's own focus, whether it is active or not: an inactive window keeps it for its
+  // activation, so nothing here activates the window behind the user's back.
+  if (const QWidget* focused = window.focusWidget(); focused && focused != &window) {
+    const auto holder = std::find_if(controls_.begin(), controls_.end(), [focused](const QWidget* control) {
+      return control == focused || control->isAncestorOf(focused);
+    });
+    if (holder == controls_.end() || canTakeFocus(*holder)) return;  // not ours, or where the user put it
+  }
+  for (QWidget* control : controls_)
+    if (userActsOn(control) && canTakeFocus(control)) {
+      control->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+}
 
 namespace toolkit {
 

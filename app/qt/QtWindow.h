@@ -1,6 +1,7 @@
 #pragma once
 // The Qt side of the window layer: the main window as a plain QWidget, and what every control
-// does with its widget (shown, enabled, placed, in the window's focus order).
+// does with its widget (shown, enabled, placed, in the window's focus order). The window keeps
+// the keyboard focus on a control while it is enabled, as the Win32 window does.
 
 #include <memory>
 #include <string>
@@ -31,6 +32,12 @@ class QtWindow : public NativeWindow {
   QWidget* widget() const;
   void addControl(QWidget* control);
   void removeControl(QWidget* control);
+  // After a control was shown, hidden, enabled or disabled, when the window is shown, enabled again
+  // or activated: while the window is enabled and no control that can keep the focus has it, the
+  // focus goes to the first button or list that can take it (what the user acts on next in every
+  // view: the port list, then "Записать", then "OK"). Qt would leave it nowhere once the window
+  // was disabled, or give it to the read-only status line at start.
+  void settleFocus();
 
  private:
   friend class FormWidget;
@@ -67,14 +74,19 @@ class QtControl : public Interface, public QtWidgetHolder {
 
   QWidget* widget() const override { return widget_; }
 
-  void setShown(bool shown) override { widget_->setVisible(shown); }
+  void setShown(bool shown) override {
+    // Qt would hand the focus of a control being hidden on to the next one; the window chooses.
+    if (!shown) dropFocus();
+    widget_->setVisible(shown);
+    window_.settleFocus();
+  }
   bool shown() const override { return !widget_->isHidden(); }
   void setEnabled(bool enable) override {
     // Qt would hand the focus of a control being disabled on to the next one, as if by Tab (and a
-    // line edit reached that way selects all its text); the focus is dropped instead.
-    QWidget* focused = QApplication::focusWidget();
-    if (!enable && focused && (focused == widget_ || widget_->isAncestorOf(focused))) focused->clearFocus();
+    // line edit reached that way selects all its text); the window chooses instead.
+    if (!enable) dropFocus();
     widget_->setEnabled(enable);
+    window_.settleFocus();
   }
   bool enabled() const override { return widget_->isEnabledTo(widget_->window()); }
   PixelRect place() const override {
@@ -89,4 +101,10 @@ class QtControl : public Interface, public QtWidgetHolder {
  protected:
   QtWindow& window_;
   QWidget* const widget_;
+
+ private:
+  void dropFocus() {
+    QWidget* focused = widget_->window()->focusWidget();
+    if (focused && (focused == widget_ || widget_->isAncestorOf(focused))) focused->clearFocus();
+  }
 };

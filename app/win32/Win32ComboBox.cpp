@@ -32,6 +32,7 @@ class Win32ComboBox : public Win32Control<NativeComboBox> {
   }
 
   HWND focusHandle() const override { return field_ ? field_ : handle_; }
+  bool userActsOn() const override { return true; }
   // Left and right move the caret, up and down pick the neighbouring entry.
   bool usesKey(WPARAM key) const override {
     return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;

@@ -51,6 +51,14 @@ class Win32Button : public Win32Control<NativeControl> {
     setFont(settings.fontPoints, false);
   }
 
+  bool userActsOn() const override { return true; }
+  // Enter presses the focused button, as in the system's dialogs; Space is the button's own.
+  bool pressedByKey(WPARAM key) override {
+    if (key != VK_RETURN) return false;
+    clicked_();
+    return true;
+  }
+
   void notified(WORD code) override {
     if (code == BN_CLICKED) clicked_();
   }

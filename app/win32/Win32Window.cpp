@@ -59,6 +59,11 @@ Win32Window::Win32Window(const FormSettings& settings, CloseRequested closeReque
       background_(settings.background),
       clientWidth_(settings.clientWidth) {
   registerWindowClass(&Win32Window::windowProcedure);
+  // The client area is what is set, and the frame is added around it: the controls sit at fixed
+  // pixels of a 610 x 137 client area (the bar ends 5 pixels short of its right edge, the error
+  // lines are centred across it), which the classic frame (3-pixel borders, 19-pixel caption)
+  // makes 616 x 162 outside. A themed frame is wider and its caption taller: the window grows past
+  // 616 x 162 rather than cut off the end of the bar and squeeze the centred texts.
   RECT outer{0, 0, settings.clientWidth, settings.clientHeight};
   AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
   handle_ = CreateWindowExW(0, kWindowClass, wideFromCp1251(settings.caption).c_str(), kWindowStyle,
@@ -88,12 +93,15 @@ Win32Window::~Win32Window() noexcept {
 }
 
 void Win32Window::show() {
-  ShowWindow(handle_, SW_SHOWNORMAL);
+  ShowWindow(handle_, SW_SHOWNORMAL);  // activates it, which puts the focus on a control
   UpdateWindow(handle_);
 }
 
 bool Win32Window::shown() const { return IsWindowVisible(handle_) != FALSE; }
-void Win32Window::setEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+void Win32Window::setEnabled(bool enabled) {
+  EnableWindow(handle_, enabled);
+  if (enabled) settleFocus();
+}
 bool Win32Window::enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 void Win32Window::requestClose() { SendMessageW(handle_, WM_CLOSE, 0, 1); }
 void Win32Window::enableKeyboardNavigation() { keyboardNavigation_ = true; }
@@ -108,7 +116,10 @@ HWND Win32Window::createChild(const wchar_t* className, const std::wstring& text
 }
 
 void Win32Window::addControl(Win32ControlBase& control) { controls_.push_back(&control); }
-void Win32Window::removeControl(Win32ControlBase& control) { std::erase(controls_, &control); }
+void Win32Window::removeControl(Win32ControlBase& control) {
+  std::erase(controls_, &control);
+  if (focusedWhenLeft_ == &control) focusedWhenLeft_ = nullptr;
+}
 
 bool Win32Window::moveFocus(Win32ControlBase& from, bool forward) {
   const auto start = std::find(controls_.begin(), controls_.end(), &from);
@@ -136,6 +147,39 @@ bool Win32Window::focusFirstControl(bool forward) {
     }
   }
   return false;
+}
+
+Win32ControlBase* Win32Window::wantedControl() const {
+  for (Win32ControlBase* control : controls_)
+    if (control->userActsOn() && control->canTakeFocus()) return control;
+  return nullptr;
+}
+
+void Win32Window::focusWantedControl() {
+  if (Win32ControlBase* wanted = wantedControl())
+    SetFocus(wanted->focusHandle());
+  else if (GetFocus() != handle_)
+    SetFocus(handle_);
+}
+
+void Win32Window::settleFocus() {
+  // Only for the active window: giving the focus to a window activates it, which must not happen
+  // behind the user's back; an inactive window settles it when it is activated.
+  if (!keyboardNavigation_ || !IsWindowVisible(handle_) || !IsWindowEnabled(handle_) || GetActiveWindow() != handle_)
+    return;
+  const HWND focused = GetFocus();
+  if (focused && focused != handle_) {
+    const Win32ControlBase* control = controlOf(focused);
+    if (!control || control->canTakeFocus()) return;  // where the user put it, or not ours
+  }
+  focusWantedControl();
+}
+
+void Win32Window::activated() {
+  if (focusedWhenLeft_ && focusedWhenLeft_->canTakeFocus())
+    SetFocus(focusedWhenLeft_->focusHandle());
+  else
+    focusWantedControl();
 }
 
 bool Win32Window::onBackground(LPARAM clientPoint) const {
@@ -199,9 +243,20 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       drag_.active = false;
       return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        focusedWhenLeft_ = controlOf(GetFocus());
+        break;
+      }
+      // Not while minimised or disabled: the system's own handling is kept for those.
+      if (keyboardNavigation_ && HIWORD(wParam) == 0 && IsWindowEnabled(handle_)) {
+        activated();
+        return 0;
+      }
+      break;
     case WM_KEYDOWN: {
-      // The window itself has the focus (at start, and once a focused control was disabled): the
-      // navigation keys take it to the first control, or the last one backwards.
+      // The window itself has the focus (no control the user acts on can take it): the navigation
+      // keys take it to the first control, or the last one backwards.
       bool forward = true;
       if (keyboardNavigation_ && isNavigationKey(wParam, forward) && focusFirstControl(forward)) return 0;
       break;
@@ -275,6 +330,7 @@ void Win32ControlBase::watchKeys(HWND target) {
 LRESULT CALLBACK Win32ControlBase::keyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                 UINT_PTR, DWORD_PTR selfValue) {
   auto* self = reinterpret_cast<Win32ControlBase*>(selfValue);
+  if (message == WM_KEYDOWN && self->pressedByKey(wParam)) return 0;
   if (self->window_.keyboardNavigation()) {
     if (message == WM_KEYDOWN) {
       bool forward = true;

@@ -2,7 +2,8 @@
 // The Win32 side of the window layer: the main window as a top-level window of our own class,
 // and what every control does with its native child window (shown, enabled, placed, coloured,
 // in the window's focus order). The window routes its controls' notifications and colour
-// requests back to them.
+// requests back to them, and keeps the keyboard focus on a control while it is active and
+// enabled, as the system's dialogs do.
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,11 @@ class Win32Window : public NativeWindow {
   // Moves the focus to the first control that can take it (the last one backwards); false when
   // there is none.
   bool focusFirstControl(bool forward);
+  // After a control was shown, hidden, enabled or disabled, and when the window is enabled again:
+  // while the window is active and enabled and no control that can keep the focus has it, the
+  // focus goes to the control the user will want (see wantedControl). Windows itself leaves it
+  // nowhere once the window holding it was disabled, and every key is then lost.
+  void settleFocus();
 
   // Posted by a control to itself through the window, to act once the message loop runs again.
   static constexpr UINT kDeferredNotification = WM_APP + 1;
@@ -53,6 +59,15 @@ class Win32Window : public NativeWindow {
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   Win32ControlBase* controlOf(HWND window) const;
+  // The first button or list, in creation order, that can take the focus: what the user acts on
+  // next in every view (the port list, then "Записать", then "OK"). Null when there is none.
+  Win32ControlBase* wantedControl() const;
+  // Gives the focus to the wanted control, or to the window itself so that the navigation keys
+  // still reach it.
+  void focusWantedControl();
+  // Activation: the control that had the focus when the window was left gets it back, as a
+  // dialog's does, or else the wanted control (the system would leave it on the window).
+  void activated();
   // The background's drag: any mouse button pressed where no shown control lies moves the window.
   bool onBackground(LPARAM clientPoint) const;
   void startDrag(LPARAM clientPoint);
@@ -73,6 +88,7 @@ class Win32Window : public NativeWindow {
   HWND handle_ = nullptr;
   std::vector<Win32ControlBase*> controls_;  // creation order
   HDEVNOTIFY portNotices_ = nullptr;  // WM_DEVICECHANGE for the serial ports' interface class
+  Win32ControlBase* focusedWhenLeft_ = nullptr;  // the control that had the focus at deactivation
   bool keyboardNavigation_ = false;
   int nextChildId_ = 100;
   Drag drag_;
@@ -91,8 +107,12 @@ class Win32ControlBase {
   virtual HWND focusHandle() const { return handle_; }
   virtual bool takesFocus() const { return true; }
   bool canTakeFocus() const;  // a control that takes the focus, shown and enabled
+  // A control the user acts on (a button, the list), as opposed to one only read or passed over.
+  virtual bool userActsOn() const { return false; }
   // Keys the control uses itself while it has the focus, so they do not move it.
   virtual bool usesKey(WPARAM key) const;
+  // A key that presses the control while it has the focus (Enter on a button); true when taken.
+  virtual bool pressedByKey(WPARAM /*key*/) { return false; }
   // A WM_COMMAND notification from the control, or a deferred one it posted.
   virtual void notified(WORD /*code*/) {}
   virtual void deferredNotified() {}
@@ -121,13 +141,18 @@ class Win32Control : public Interface, public Win32ControlBase {
   Win32Control(Win32Window& window, HWND handle, std::uint32_t background)
       : Win32ControlBase(window, handle, background) {}
 
-  void setShown(bool shown) override { ShowWindow(handle_, shown ? SW_SHOWNA : SW_HIDE); }
+  void setShown(bool shown) override {
+    ShowWindow(handle_, shown ? SW_SHOWNA : SW_HIDE);  // a focused control hidden leaves it to the window
+    window_.settleFocus();
+  }
   bool shown() const override { return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
   void setEnabled(bool enable) override {
-    // The focus of a control being disabled goes to the window itself, to no other control.
+    // The focus of a control being disabled goes to the window first (Windows would leave it
+    // nowhere), then to the control the user will want.
     const HWND focused = GetFocus();
     if (!enable && focused && (focused == handle_ || IsChild(handle_, focused))) SetFocus(window_.handle());
     EnableWindow(handle_, enable);
+    window_.settleFocus();
   }
   bool enabled() const override { return IsWindowEnabled(handle_) != FALSE; }
   PixelRect place() const override {

@@ -12,6 +12,8 @@ const char* nameOf(Key key) {
     case Key::Down: return "Down";
     case Key::PageUp: return "Page Up";
     case Key::PageDown: return "Page Down";
+    case Key::Space: return "Space";
+    case Key::Enter: return "Enter";
   }
   return "?";
 }

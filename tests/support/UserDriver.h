@@ -17,7 +17,7 @@
 
 namespace user {
 
-enum class Key { Tab, ShiftTab, Left, Right, Up, Down, PageUp, PageDown };
+enum class Key { Tab, ShiftTab, Left, Right, Up, Down, PageUp, PageDown, Space, Enter };
 enum class MouseButton { Left, Right, Middle };
 struct ClientPoint {
   int x = 0;
@@ -29,6 +29,8 @@ const char* nameOf(MouseButton button);
 
 // Shows the window and makes it the active one, as the program's start does.
 void showWindow(THISimpleForm& window);
+// The user switches to another window, then back to this one.
+void switchAwayAndBack(THISimpleForm& window);
 // Input is handled at once; what a control posts to itself waits for the message loop, except
 // for a pick, which returns once the list has raised it.
 
@@ -45,7 +47,9 @@ void typeInto(THIComboBox& list, const std::string& text);
 void finishTyping(THIComboBox& list);
 // Puts the keyboard focus on the control, as a click into it would.
 void focus(THIControl& control);
-// Presses a key where the keyboard focus is (the window itself when no control has it).
+// Presses and releases a key as the system delivers it: to the control that has the keyboard
+// focus, or to the window when none has (on Win32 the window gets it as a system key when not
+// even the window has the focus).
 void press(THISimpleForm& window, Key key);
 // Presses `button` at a point of the window's client area and releases it; true when the press
 // started a move of the window.

@@ -23,6 +23,8 @@ Qt::Key qtKey(user::Key key) {
     case user::Key::Down: return Qt::Key_Down;
     case user::Key::PageUp: return Qt::Key_PageUp;
     case user::Key::PageDown: return Qt::Key_PageDown;
+    case user::Key::Space: return Qt::Key_Space;
+    case user::Key::Enter: return Qt::Key_Return;
   }
   return Qt::Key_unknown;
 }
@@ -60,6 +62,16 @@ namespace user {
 void showWindow(THISimpleForm& window) {
   QWidget* widget = qtWidget(window);
   widget->show();
+  QApplication::setActiveWindow(widget);
+  QTest::qWaitForWindowActive(widget);
+}
+
+void switchAwayAndBack(THISimpleForm& window) {
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QTest::qWaitForWindowActive(&other);
+  QWidget* widget = qtWidget(window);
   QApplication::setActiveWindow(widget);
   QTest::qWaitForWindowActive(widget);
 }

@@ -20,8 +20,35 @@ WPARAM virtualKey(user::Key key) {
     case user::Key::Down: return VK_DOWN;
     case user::Key::PageUp: return VK_PRIOR;
     case user::Key::PageDown: return VK_NEXT;
+    case user::Key::Space: return VK_SPACE;
+    case user::Key::Enter: return VK_RETURN;
   }
   return 0;
+}
+
+// The character the message loop's TranslateMessage makes of the key, if any.
+wchar_t characterOf(user::Key key) {
+  switch (key) {
+    case user::Key::Tab:
+    case user::Key::ShiftTab: return L'\t';
+    case user::Key::Space: return L' ';
+    case user::Key::Enter: return L'\r';
+    default: return 0;
+  }
+}
+
+// Where Windows sends a key: to the window that has the keyboard focus; when no window has it, to
+// the active window as a system key (WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP; so the system's
+// documentation of WM_SYSKEYDOWN), which a window without a menu passes over. Null: no window of
+// this thread takes keys.
+struct KeyTarget {
+  HWND window;
+  bool system;
+};
+
+KeyTarget keyTarget() {
+  if (const HWND focused = GetFocus()) return {focused, false};
+  return {GetActiveWindow(), true};
 }
 
 struct MouseMessages {
@@ -61,6 +88,16 @@ void showWindow(THISimpleForm& window) {
   takeQueuedMessages();
 }
 
+void switchAwayAndBack(THISimpleForm& window) {
+  const HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetActiveWindow(other);
+  takeQueuedMessages();
+  SetActiveWindow(win32Handle(window));
+  takeQueuedMessages();
+  DestroyWindow(other);
+}
+
 void pick(THIComboBox& list, int index) {
   // As a click on an entry of the dropped-down list: the selection moves and the list tells its
   // window. (Arrow keys would pass the entries before it, each a pick of its own.)
@@ -94,12 +131,18 @@ void finishTyping(THIComboBox& list) {
 
 void focus(THIControl& control) { SetFocus(win32FocusHandle(control)); }
 
-void press(THISimpleForm& window, Key key) {
-  HWND target = GetFocus();
-  if (!target) target = win32Handle(window);
+void press(THISimpleForm&, Key key) {
+  const WPARAM code = virtualKey(key);
   setShiftHeld(key == Key::ShiftTab);
-  SendMessageW(target, WM_KEYDOWN, virtualKey(key), 0);
-  if (key == Key::Tab || key == Key::ShiftTab) SendMessageW(GetFocus() ? GetFocus() : target, WM_CHAR, L'\t', 0);
+  // The character goes where the key went (the loop translates the key before dispatching it),
+  // the release wherever the focus is by then.
+  if (const KeyTarget down = keyTarget(); down.window) {
+    SendMessageW(down.window, down.system ? WM_SYSKEYDOWN : WM_KEYDOWN, code, 1);
+    if (const wchar_t typed = characterOf(key))
+      SendMessageW(down.window, down.system ? WM_SYSCHAR : WM_CHAR, WPARAM(typed), 1);
+  }
+  if (const KeyTarget up = keyTarget(); up.window)
+    SendMessageW(up.window, up.system ? WM_SYSKEYUP : WM_KEYUP, code, LPARAM(0xC0000001u));
   setShiftHeld(false);
 }
 
