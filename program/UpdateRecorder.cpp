@@ -43,24 +43,23 @@ void UpdateRecorder::uploadStarting(const TData&) {
   record.designationBefore = designation_;
   record.versionBefore = version_;
   attempt_ = std::move(record);
-  pagesAcknowledged_ = 0;
+  pagesAcknowledged_.store(0, std::memory_order_relaxed);
 }
 
 void UpdateRecorder::pageAcknowledged(const TData& pages) {
-  std::lock_guard lock(mutex_);
-  pagesAcknowledged_ = pages.toInt();
+  pagesAcknowledged_.store(pages.toInt(), std::memory_order_relaxed);
 }
 
 void UpdateRecorder::uploadDone(const TData&) {
   std::lock_guard lock(mutex_);
-  pagesAcknowledged_ = facts_.pagesTotal;
+  pagesAcknowledged_.store(facts_.pagesTotal, std::memory_order_relaxed);
   finish(update_result::kDone, "done: all " + std::to_string(facts_.pagesTotal) + " pages acknowledged, PUSK sent");
 }
 
 void UpdateRecorder::uploadFailed(const TData& report) {
   const bool lost = facts_.portLost && facts_.portLost();
   std::lock_guard lock(mutex_);
-  const std::string page = std::to_string(pagesAcknowledged_ + 1);
+  const std::string page = std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1);
   // The upload unit reports a rejected reply with its hex text, silence with the tick count.
   if (report.isStr())
     finish(update_result::kFailed, "wrong acknowledgement at page " + page + " (got " + report.toStr() + ")");
@@ -73,7 +72,8 @@ void UpdateRecorder::uploadFailed(const TData& report) {
 void UpdateRecorder::windowClosing(const TData&) {
   std::lock_guard lock(mutex_);
   finish(update_result::kInterrupted,
-         "interrupted: the window was closed at page " + std::to_string(pagesAcknowledged_ + 1));
+         "interrupted: the window was closed at page " +
+                                               std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1));
 }
 
 void UpdateRecorder::finish(const char* result, const std::string& reason) {
@@ -81,6 +81,6 @@ void UpdateRecorder::finish(const char* result, const std::string& reason) {
   attempt_->end = std::chrono::system_clock::now();
   attempt_->result = result;
   attempt_->reason = reason;
-  attempt_->pagesAcknowledged = pagesAcknowledged_;
+  attempt_->pagesAcknowledged = pagesAcknowledged_.load(std::memory_order_relaxed);
   writer_.submit(*attempt_);
 }

@@ -8,8 +8,10 @@
 // hold, a failure after success) change nothing.
 // Threads: uploadStarting and windowClosing on the UI thread; identificationReply, deviceFound,
 // pageAcknowledged and uploadDone on the receive thread; uploadFailed on the receive thread or the
-// timer's. Every handler takes one short lock; the writing is the writer's own thread.
+// timer's. Every handler takes one short lock, but the one for each page: a store; the writing is
+// the writer's own thread.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,6 +61,6 @@ class UpdateRecorder {
   std::string designation_;
   std::string version_;
   std::optional<UpdateRecord> attempt_;
-  int pagesAcknowledged_ = 0;
+  std::atomic<int> pagesAcknowledged_{0};
   RecordWriter writer_;
 };
