@@ -14,8 +14,9 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set(PTY_MODEM_SHIM "" CACHE FILEPATH "The Linux build's libpty_modem_shim.so, for the line tests under Wine")
 else()
   find_package(GTest REQUIRED)
+  # The record of updates of every program the tests run goes to the build folder, never the home.
   set(PROJECT_TEST_ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state;QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endif()
 
 function(add_project_test)

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     useClassicLook();
     EntryOptions options;
     options.window.ports = ports->catalog();
+    // A simulated device's update is no update of a real one: it stays out of the user's record.
+    options.window.recordFile = std::nullopt;
     runEntry({}, std::move(options));
   }
 

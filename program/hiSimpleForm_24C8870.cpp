@@ -1,9 +1,12 @@
 #include "hiSimpleForm_24C8870.h"
 
 #include <atomic>
+#include <iostream>
 #include <string>
 
 #include "elements/Cp1251.h"
+#include "record/Sha256.h"
+#include "resources/EmbeddedFirmware.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   closePortMerge_ = &elements_.create<THIHub>("closePortMerge", 1);
 
   updateVersionLabel_ = &elements_.create<THILabel>("updateVersionLabel", form, LabelSettings{
-      .place = {110, 55, 272, 20}, .text = text("Версия ПО для обновления:3.2 (MIRT)"),
+      .place = {110, 55, 272, 20}, .text = text("Версия ПО для обновления:") + kImageVersion,
       .sizing = LabelSizing::ToText});
 
   crcField_ = &elements_.create<THIEdit>("crcField", form, EditSettings{
@@ -133,7 +136,21 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   // The taskbar entry follows the progress and the end of the update beside the window's views.
   taskbarEntry_ = &elements_.create<THITaskbarEntry>("taskbarEntry", form, 1015, options_.taskbarEntry);
 
+  if (options_.recordFile) {
+    const std::span<const std::uint8_t> image = embeddedFirmware();
+    recorder_ = std::make_unique<UpdateRecorder>(*options_.recordFile, std::cerr, UpdateRecorder::Facts{
+        .versionWritten = kImageVersion,
+        .imageSha256 = sha256Hex(image),
+        .pagesTotal = static_cast<int>(image.size() / 256),
+        .portName = [this] { return serialPort_->currentPortName(); },
+        // The adapter's USB details join here once the port catalog tells them.
+        .adapter = {},
+        .portLost = [this] { return serialPort_->isOpen() && !serialPort_->receiving(); },
+    });
+  }
+
   makeLinks();
+  letTheRecorderWatch();
   // The two units are complete once created: their insides (the identification unit's, then the
   // upload unit's with the firmware image) were built by their constructors, in creation order.
   form.enableKeyboardNavigation();
@@ -146,6 +163,8 @@ TClassSimpleForm_24C8870::~TClassSimpleForm_24C8870() noexcept {
   successDelay_->doStop(TData());
   serialPort_->doClosePort(TData());
   uploadUnit_->endSilenceTimer();
+  // An upload that no end reached (the loop ended without a close) is recorded as interrupted.
+  if (recorder_) recorder_->windowClosing(TData());
   elements_.destroyAll();
   TClassSimpleForm_24C8870* self = this;
   currentUnit.compare_exchange_strong(self, nullptr);

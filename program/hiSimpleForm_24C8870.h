@@ -8,7 +8,10 @@
 // Threads: built, run and destroyed on the UI thread; its controls take updates from any thread.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ElementOwners.h"
@@ -27,6 +30,8 @@
 #include "elements/THISleep.h"
 #include "elements/THISwitch.h"
 #include "identify/hiMultiElementEx_25386E0.h"
+#include "program/UpdateRecorder.h"
+#include "record/RecordPlace.h"
 #include "serial/PortCatalog.h"
 #include "serial/THIComAsync.h"
 #include "serial/THICommutator.h"
@@ -35,6 +40,8 @@
 // The window's caption (plain ASCII, the same in Windows-1251) and the icon group it shows.
 inline constexpr const char* kMainWindowCaption = "Tarvenmolix bootloader";
 inline constexpr const char* kMainWindowIcon = "ASMA";
+// The version of the image the program carries, as the window announces it.
+inline constexpr const char* kImageVersion = "3.2 (MIRT)";
 
 struct MainWindowOptions {
   // How long the success view waits after the device has taken the run command.
@@ -47,6 +54,10 @@ struct MainWindowOptions {
   ElementOwners::DestroyedHook elementDestroyed;
   // Makes the window's taskbar entry; tests record what it is asked.
   THITaskbarEntry::Factory taskbarEntry = toolkit::createTaskbarEntry;
+  // The record of updates: the file each upload's record is appended to; nothing records nothing
+  // (TARVENMOLIX_NO_RECORD, or the command line's --no-record). A record that cannot be written is
+  // told once on standard error and holds nothing up.
+  std::optional<std::filesystem::path> recordFile = recordFileForThisRun();
 };
 
 class TClassSimpleForm_24C8870 {
@@ -80,9 +91,13 @@ class TClassSimpleForm_24C8870 {
   THISleep& successDelay() const { return *successDelay_; }
 
   const ElementOwners& elements() const { return elements_; }
+  // The record of updates of this window, when it keeps one.
+  UpdateRecorder* recorder() const { return recorder_.get(); }
 
  private:
   void makeLinks();
+  // Lets the record of updates watch the scheme's events, once the links are made.
+  void letTheRecorderWatch();
 
   MainWindowOptions options_;
   ElementOwners elements_;
@@ -133,4 +148,6 @@ class TClassSimpleForm_24C8870 {
   THISleep* successDelay_ = nullptr;
   THIHub* windowClosedFan_ = nullptr;
   THITaskbarEntry* taskbarEntry_ = nullptr;
+  // Not an element of the scheme: it only watches it. Outlives every element.
+  std::unique_ptr<UpdateRecorder> recorder_;
 };

@@ -16,14 +16,17 @@ WorkPoint to(Element& element, void (Declarer::*point)(const TData&)) {
   return workPoint(&element, point);
 }
 
-// An event's own target first, then `follower`, each with the value as it arrived.
-WorkPoint thenAlso(WorkPoint target, WorkPoint follower) {
-  return [target = std::move(target), follower = std::move(follower)](const TData& value) {
+// `first`, then `second`, each with the value as it arrived; either may be unlinked.
+WorkPoint thenAlso(WorkPoint first, WorkPoint second) {
+  return [first = std::move(first), second = std::move(second)](const TData& value) {
     const TData asArrived = value;
-    if (target) target(value);
-    follower(asArrived);
+    if (first) first(value);
+    if (second) second(asArrived);
   };
 }
+
+// Lets `observer` see each value of `event` before the point it is linked to gets it.
+void watch(Event& event, WorkPoint observer) { event.link(thenAlso(std::move(observer), event.target())); }
 
 }  // namespace
 
@@ -152,4 +155,27 @@ void TClassSimpleForm_24C8870::makeLinks() {
   for (const auto& [source, target] : outputs) source->link(target);
   for (const auto& [reader, point] : dataLinks) reader->link(point);
   for (const auto& [source, follower] : taskbarFollows) source->link(thenAlso(source->target(), follower));
+}
+
+// The record of updates watches these events; each handler only notes the value, and the scheme's
+// own reaction follows unchanged.
+void TClassSimpleForm_24C8870::letTheRecorderWatch() {
+  if (!recorder_) return;
+  UpdateRecorder& recorder = *recorder_;
+  TClassMultiElementEx_25386E0& identification = *identificationUnit_;
+  TClassMultiElementEx_2538BB0& upload = *uploadUnit_;
+  using IdentificationEvent = TClassMultiElementEx_25386E0::EventIndex;
+  using UploadEvent = TClassMultiElementEx_2538BB0::EventIndex;
+
+  // Watched event                                             recorder's handler
+  const std::pair<Event*, WorkPoint> watched[] = {
+      {&receiveRouter_->output(0),                             to(recorder, &UpdateRecorder::identificationReply)},
+      {&identification.event(IdentificationEvent::onFound),    to(recorder, &UpdateRecorder::deviceFound)},
+      {&writeButton_->onClick,                                 to(recorder, &UpdateRecorder::uploadStarting)},
+      {&upload.event(UploadEvent::onProgress),                 to(recorder, &UpdateRecorder::pageAcknowledged)},
+      {&upload.event(UploadEvent::onUploadDone),               to(recorder, &UpdateRecorder::uploadDone)},
+      {&upload.event(UploadEvent::onUploadError),              to(recorder, &UpdateRecorder::uploadFailed)},
+      {&mainWindow_->onClose,                                  to(recorder, &UpdateRecorder::windowClosing)},
+  };
+  for (const auto& [event, handler] : watched) watch(*event, handler);
 }

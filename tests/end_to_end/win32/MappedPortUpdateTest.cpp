@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
+#include "record/RecordChain.h"
+#include "record/RecordReading.h"
 #include "serial/PortCatalog.h"
 #include "tests/end_to_end/ProgramRun.h"
 #include "tests/end_to_end/ShownTexts.h"
@@ -46,6 +53,33 @@ TEST(MappedPortUpdateTest, WholeUpdateFromPickToOk) {
   });
   EXPECT_EQ(exitCode, 0);
   scenario::checkWholeUpdateOrder(log.entries());
+}
+
+// The record of the update lands in the user's local application data folder, as Windows names it
+// (the test prefix's own, in the build folder).
+TEST(MappedPortUpdateTest, WholeUpdateIsRecordedInLocalAppData) {
+  PWSTR known = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known), S_OK);
+  const std::filesystem::path file = std::filesystem::path(known) / L"Tarvenmolix bootloader" / L"updates.jsonl";
+  CoTaskMemFree(known);
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  EventLog log;
+  const int exitCode = run({.successHold = 1s}, [&](TClassSimpleForm_24C8870& unit) {
+    scenario::wholeUpdateFromPickToOk(unit, mappedPortIndex(unit), mappedDeviceLine(), log);
+  });
+  EXPECT_EQ(exitCode, 0);
+  const RecordFileRead read = readRecordFile(file);
+  ASSERT_TRUE(read.opened) << read.problem;
+  ASSERT_EQ(read.lines.size(), 1u);
+  ASSERT_TRUE(read.lines[0].record) << read.lines[0].text;
+  const auto& record = *read.lines[0].record;
+  EXPECT_EQ(record["result"], "done");
+  EXPECT_EQ(record["port"], kMappedPort);
+  EXPECT_EQ(record["pagesAcknowledged"], 1016);
+  EXPECT_EQ(record["designationBefore"], DeviceSettings{}.designation);
+  EXPECT_EQ(record["previous"], std::string(kFirstPrevious));
+  EXPECT_FALSE(record["user"].get<std::string>().empty());
 }
 
 TEST(MappedPortUpdateTest, RejectedReplyShowsTheErrorViewAtOnce) {
