@@ -57,7 +57,8 @@ struct PortWatcher::Impl {
   UdevPtr<udev_monitor> monitor;
   Descriptor folder;  // inotify, for a prepared tree
   int source = -1;    // what the thread polls beside `stop`; -1 while the watch is lost
-  std::int64_t reopenAt = 0;  // steady clock, in nanoseconds, while the watch is lost
+  std::int64_t reopenAt = 0;      // steady clock, in nanoseconds, while the watch is lost
+  std::int64_t watchedAgainAt = 0;  // when the watch was last set up again
   std::thread thread;
 
   bool watchSystem() {
@@ -142,11 +143,21 @@ struct PortWatcher::Impl {
   }
 
   // The watch is lost (a netlink overflow makes the monitor's socket fail; a prepared tree's
-  // folder may be replaced): it is set up again, now or, failing that, every kReopenRetry. Events
-  // may have been missed meanwhile, so a change is told now and again once the watch is back.
+  // folder may be replaced): it is set up again, at once or, failing that, every kReopenRetry, and
+  // never more often than that (a source that keeps failing is not reopened in a busy loop).
+  // Events may have been missed meanwhile, so a change is told now and again once the watch is back.
   void watchAgain() {
     letGo();
-    if (!watch()) reopenAt = nowNs() + std::chrono::nanoseconds(kReopenRetry).count();
+    const std::int64_t now = nowNs();
+    const std::int64_t retry = std::chrono::nanoseconds(kReopenRetry).count();
+    if (watchedAgainAt != 0 && now - watchedAgainAt < retry) {
+      reopenAt = watchedAgainAt + retry;
+      return;
+    }
+    if (watch())
+      watchedAgainAt = now;
+    else
+      reopenAt = now + retry;
   }
 
   void run() {
