@@ -114,7 +114,7 @@ std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) con
   }
   // The CDC ACM driver names its ports so; everything else is taken for a UART (pseudo terminals
   // of a prepared tree too).
-  if (port.entry.rfind("ttyACM", 0) == 0) return gatherGapForLatency(kUsbFrame);
+  if (port.entry.rfind("ttyACM", 0) == 0) return kCdcGatherGap;
   return kUartGatherGap;
 }
 

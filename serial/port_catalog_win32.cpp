@@ -151,8 +151,8 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
   const auto driverDefault = usbBridgeLatencyOf(port.entry);
-  // Any other port is gathered as a UART's (COM1 on the board, a PCI card; usbser's 1-ms frames
-  // fall well within that gap too).
+  // Any other port is gathered as a UART's (COM1 on the board, a PCI card; a CDC device's 1-ms
+  // frames under usbser fall within that gap too).
   if (!driverDefault) return kUartGatherGap;
   return gatherGapForLatency(ftdiLatencyTimerOf(port.name).value_or(*driverDefault));
 }

@@ -281,11 +281,14 @@ void DeviceSimulator::answerRequest() {
     if (settings_.identificationInEqualPieces)
       for (std::size_t at = cuts.back() + step; at < reply.size(); at += step) cuts.push_back(at);
     cuts.push_back(reply.size());
+    // Each piece at its own time from the first, so that one late wake-up does not delay the rest.
+    const Clock::time_point first = Clock::now();
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
       const std::vector<std::uint8_t> piece(reply.begin() + static_cast<std::ptrdiff_t>(cuts[i]),
                                             reply.begin() + static_cast<std::ptrdiff_t>(cuts[i + 1]));
       const bool last = i + 2 == cuts.size();
-      if (i > 0 && !pauseFor(*settings_.identificationChunkGap)) return;
+      if (i > 0 && !pauseUntil(first + static_cast<Clock::rep>(i) * Clock::duration(*settings_.identificationChunkGap)))
+        return;
       if (!piece.empty() && !send(piece, last ? ReportChange(countReply) : ReportChange())) return;
       if (piece.empty() && last) updateReport(countReply);
     }

@@ -44,6 +44,10 @@ class LingeringCloseTest : public testing::Test {
 // is refused at once (the system would hold the open until the close ends); once the device reads
 // again the close ends, its thread with it, and the port opens again.
 TEST_F(LingeringCloseTest, ClosingAPortWhoseDeviceStoppedReadingDoesNotWaitForTheDriver) {
+  // Counted after a first open and close: a sanitizer starts a thread of its own with the first
+  // thread the program starts.
+  ASSERT_EQ(pick(), 1);
+  com_->doClosePort(TData());
   const std::size_t threadsBefore = threadCount();
   ASSERT_EQ(pick(), 1);
   com_->doSend(TData("VERS"));

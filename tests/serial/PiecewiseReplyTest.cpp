@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "SerialRig.h"
@@ -19,6 +20,7 @@ struct PortKind {
   const char* name;
   const char* entry;
   const char* driver;  // as sysfs shows the port's driver
+  std::optional<unsigned> latencyTimerMs;
 };
 
 class PiecewiseReplyTest : public testing::TestWithParam<PortKind> {
@@ -27,7 +29,7 @@ class PiecewiseReplyTest : public testing::TestWithParam<PortKind> {
 
   void SetUp() override {
     tree_.addEntry(GetParam().entry, pty_.slavePath());
-    tree_.setDriver(GetParam().entry, GetParam().driver);
+    tree_.setDriver(GetParam().entry, GetParam().driver, GetParam().latencyTimerMs);
     com_ = std::make_unique<THIComAsync>(tree_.catalog());
     com_->PortName.link(dataPoint(&selected_, &THIEventFromData::value));
     identify_.event(Index::EventIndex::onOpenPort).link(workPoint(com_.get(), &THIComAsync::doOpenPort));
@@ -69,9 +71,10 @@ TEST_P(PiecewiseReplyTest, AReplyInFifoSizedPiecesIdentifiesTheDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, PiecewiseReplyTest,
-                         testing::Values(PortKind{"OnBoardUart", "ttyS0", "serial8250"},
-                                         PortKind{"UsbCdcDevice", "ttyACM0", "cdc_acm"},
-                                         PortKind{"UsbBridge", "ttyUSB0", "ftdi_sio"}),
+                         testing::Values(PortKind{"OnBoardUart", "ttyS0", "serial8250", {}},
+                                         PortKind{"UsbCdcDevice", "ttyACM0", "cdc_acm", {}},
+                                         // 50 ms, so that its gap is generous too on a loaded machine
+                                         PortKind{"UsbBridge", "ttyUSB0", "ftdi_sio", 50u}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -175,13 +175,15 @@ TEST_P(GatherGapTable, TheKindOfPortDecidesTheGap) {
 }
 
 using namespace std::chrono_literals;
-// A UART: 14 characters of 260 us (its FIFO's highest trigger level) and 2 ms for scheduling.
-constexpr auto kUartGap = 14 * 259us + 2ms;
+// A UART: 14 characters of 260 us (its FIFO's highest trigger level), a CDC device: two 1-ms USB
+// frames; each with 10 ms for scheduling on a busy machine.
+constexpr auto kUartGap = 14 * 259us + 10ms;
+constexpr auto kCdcGap = 2ms + 10ms;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, GatherGapTable,
     testing::Values(GapCase{"NoDriverGathersAsAUart", "ttyUSB0", "", {}, "", kUartGap},
                     GapCase{"UartGathersItsFifosPieces", "ttyS0", "serial8250", {}, "", kUartGap},
-                    GapCase{"AcmGathersUsbFrames", "ttyACM0", "cdc_acm", {}, "", 5ms},
+                    GapCase{"AcmGathersUsbFrames", "ttyACM0", "cdc_acm", {}, "", kCdcGap},
                     GapCase{"FtdiAtLowLatency", "ttyUSB0", "ftdi_sio", 1u, "", 5ms},
                     GapCase{"FtdiAtItsDefaultLatency", "ttyUSB0", "ftdi_sio", 16u, "", 34ms},
                     GapCase{"FtdiWithoutTheAttribute", "ttyUSB0", "ftdi_sio", {}, "", 6ms},
