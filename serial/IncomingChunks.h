@@ -1,10 +1,11 @@
 #pragma once
 // The receive loop's view of an open line: waits for input and tells how many bytes make the next
-// chunk; the reader then takes them. With a gather gap (USB serial bridges, whose packets are cut
-// by their latency timer, not by the device's messages), pieces that arrive less than the gap
-// apart are gathered into one chunk, and the chunk goes on at once when what has gathered is a
-// reply the waiting unit can judge whole (the completeness rule); with no gap, each wake-up is a
-// chunk as the line delivered it.
+// chunk; the reader then takes them. With a gather gap (every port: a USB bridge's packets are cut
+// by its latency timer, a UART's pieces by its FIFO, not by the device's messages), pieces that
+// arrive less than the gap apart are gathered into one chunk, and the chunk goes on at once when
+// what has gathered is a reply the waiting unit can judge whole (the completeness rule); with no
+// gap, each wake-up is a chunk as the line delivered it. A gap is waited out whole: a wait cut
+// short by a signal goes on for what is left of it.
 // When the line goes away with bytes still queued, those bytes are one last chunk.
 //
 // Thread: the receive thread only.

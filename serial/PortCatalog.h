@@ -107,10 +107,10 @@ class PortCatalog {
 
   // Opens a device of the table, with the same checks as the listing's trial open.
   std::unique_ptr<SerialBackend> open(const std::string& devicePath, PortOutcome& outcome) const;
-  // How long the receive thread keeps gathering after a piece of input on this port: zero for
-  // ports that deliver a device's burst whole (UARTs, ACM devices, pseudo terminals); for a USB
+  // How long the receive thread keeps gathering after a piece of input on this port: for a USB
   // bridge its latency timer (read now, so after the open's low-latency request) or, where it
-  // tells none, kUnknownBridgeLatency, made into a gap by gatherGapForLatency.
+  // tells none, kUnknownBridgeLatency, made into a gap by gatherGapForLatency; for any other port
+  // the gap of its kind (GatherGap.h: a UART's FIFO, a CDC device's USB frames).
   std::chrono::microseconds gatherGapFor(const CatalogPort& port) const;
 
   // A line for standard error when the port's latency timer makes the device's replies wait in the

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "BrlttyPresence.h"
+#include "GatherGap.h"
 #include "PortCatalog.h"
 #include "elements/Cp1251.h"
 #include "PortName.h"
@@ -107,9 +108,14 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 }
 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
-  if (!port.usbBridge) return std::chrono::microseconds::zero();
-  const std::filesystem::path device = std::filesystem::path(listingRoot_) / port.entry / "device";
-  return gatherGapForLatency(latencyTimerOf(device).value_or(kUnknownBridgeLatency));
+  if (port.usbBridge) {
+    const std::filesystem::path device = std::filesystem::path(listingRoot_) / port.entry / "device";
+    return gatherGapForLatency(latencyTimerOf(device).value_or(kUnknownBridgeLatency));
+  }
+  // The CDC ACM driver names its ports so; everything else is taken for a UART (pseudo terminals
+  // of a prepared tree too).
+  if (port.entry.rfind("ttyACM", 0) == 0) return kCdcGatherGap;
+  return kUartGatherGap;
 }
 
 std::optional<std::string> PortCatalog::latencyAdviceFor(const CatalogPort&) const { return std::nullopt; }

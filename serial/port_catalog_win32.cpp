@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BridgeDriverNames.h"
+#include "GatherGap.h"
 #include "PortCatalog.h"
 #include "PortName.h"
 #include "SerialBackend.h"
@@ -150,7 +151,9 @@ std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, 
 
 std::chrono::microseconds PortCatalog::gatherGapFor(const CatalogPort& port) const {
   const auto driverDefault = usbBridgeLatencyOf(port.entry);
-  if (!driverDefault) return std::chrono::microseconds::zero();
+  // Any other port is gathered as a UART's (COM1 on the board, a PCI card; a CDC device's 1-ms
+  // frames under usbser fall within that gap too).
+  if (!driverDefault) return kUartGatherGap;
   return gatherGapForLatency(ftdiLatencyTimerOf(port.name).value_or(*driverDefault));
 }
 

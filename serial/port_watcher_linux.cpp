@@ -6,10 +6,13 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -40,8 +43,12 @@ class Descriptor {
 
 }  // namespace
 
+// How soon a watch that could not be set up again is tried once more.
+constexpr std::chrono::seconds kReopenRetry{1};
+
 struct PortWatcher::Impl {
   std::function<void()> changed;
+  std::string listingRoot;
   // Wakes the poll: to stop, or to take a new time for telling again.
   Descriptor wake{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
   std::atomic<bool> stopping{false};
@@ -49,7 +56,9 @@ struct PortWatcher::Impl {
   UdevPtr<udev> context;
   UdevPtr<udev_monitor> monitor;
   Descriptor folder;  // inotify, for a prepared tree
-  int source = -1;    // what the thread polls beside `stop`
+  int source = -1;    // what the thread polls beside `stop`; -1 while the watch is lost
+  std::int64_t reopenAt = 0;      // steady clock, in nanoseconds, while the watch is lost
+  std::int64_t watchedAgainAt = 0;  // when the watch was last set up again
   std::thread thread;
 
   bool watchSystem() {
@@ -63,29 +72,55 @@ struct PortWatcher::Impl {
     return source >= 0;
   }
 
-  bool watchFolder(const std::string& root) {
+  bool watchFolder() {
     folder.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!folder.valid() ||
-        ::inotify_add_watch(folder.get(), root.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+        ::inotify_add_watch(folder.get(), listingRoot.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
       return false;
     source = folder.get();
     return true;
   }
 
-  // Takes what the source holds; true when a terminal was added or removed.
-  bool drain() {
+  bool watch() {
+    const bool set = listingRoot == PortCatalog::defaultListingRoot() ? watchSystem() : watchFolder();
+    if (!set) letGo();
+    return set;
+  }
+
+  void letGo() {
+    monitor.reset();
+    context.reset();
+    folder.reset(-1);
+    source = -1;
+  }
+
+  struct Drained {
+    bool any = false;   // a terminal came or went
+    bool lost = false;  // events were lost, or the watch itself is gone
+  };
+
+  // Takes what the source holds.
+  Drained drain() {
+    Drained drained;
     if (monitor) {
-      bool any = false;
       while (const UdevPtr<udev_device> device{udev_monitor_receive_device(monitor.get())}) {
         const std::string action = udevText(udev_device_get_action(device.get()));
-        any = any || action == "add" || action == "remove";
+        drained.any = drained.any || action == "add" || action == "remove";
       }
-      return any;
+      return drained;
     }
     alignas(inotify_event) char events[4096];
-    bool any = false;
-    while (::read(folder.get(), events, sizeof events) > 0) any = true;
-    return any;
+    for (ssize_t got; (got = ::read(folder.get(), events, sizeof events)) > 0;) {
+      drained.any = true;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        inotify_event event;
+        std::memcpy(&event, events + at, sizeof event);
+        // The queue overflowed (events dropped), or the folder went away and its watch with it.
+        if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED)) drained.lost = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      }
+    }
+    return drained;
   }
 
   static std::int64_t nowNs() {
@@ -93,17 +128,41 @@ struct PortWatcher::Impl {
         .count();
   }
 
-  // Milliseconds until the asked time (rounded up), or -1 (no limit) when nothing is asked.
-  int pollLimit() const {
-    const std::int64_t at = tellAgainAt.load();
-    if (at == 0) return -1;
+  static int millisecondsUntil(std::int64_t at) {
     const std::int64_t left = at - nowNs();
     return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
   }
 
+  // Milliseconds until the asked time or the next try to watch again (rounded up), or -1 (no
+  // limit) when neither is due.
+  int pollLimit() const {
+    const std::int64_t at = tellAgainAt.load();
+    int limit = at == 0 ? -1 : millisecondsUntil(at);
+    if (source < 0) limit = limit < 0 ? millisecondsUntil(reopenAt) : std::min(limit, millisecondsUntil(reopenAt));
+    return limit;
+  }
+
+  // The watch is lost (a netlink overflow makes the monitor's socket fail; a prepared tree's
+  // folder may be replaced): it is set up again, at once or, failing that, every kReopenRetry, and
+  // never more often than that (a source that keeps failing is not reopened in a busy loop).
+  // Events may have been missed meanwhile, so a change is told now and again once the watch is back.
+  void watchAgain() {
+    letGo();
+    const std::int64_t now = nowNs();
+    const std::int64_t retry = std::chrono::nanoseconds(kReopenRetry).count();
+    if (watchedAgainAt != 0 && now - watchedAgainAt < retry) {
+      reopenAt = watchedAgainAt + retry;
+      return;
+    }
+    if (watch())
+      watchedAgainAt = now;
+    else
+      reopenAt = now + retry;
+  }
+
   void run() {
-    pollfd watched[2] = {{wake.get(), POLLIN, 0}, {source, POLLIN, 0}};
     while (!stopping.load()) {
+      pollfd watched[2] = {{wake.get(), POLLIN, 0}, {source, POLLIN, 0}};
       const int ready = ::poll(watched, 2, pollLimit());
       if (ready < 0) {
         if (errno == EINTR) continue;
@@ -114,8 +173,16 @@ struct PortWatcher::Impl {
         [[maybe_unused]] const ssize_t ignored = ::read(wake.get(), &count, sizeof count);
         continue;
       }
-      if (watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
-      bool tell = watched[1].revents != 0 && drain();
+      bool tell = false;
+      if (source < 0 && nowNs() >= reopenAt) {
+        watchAgain();
+        tell = source >= 0;
+      } else if (source >= 0 && watched[1].revents != 0) {
+        const bool failed = (watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        const Drained drained = failed ? Drained{} : drain();
+        tell = failed || drained.any;
+        if (failed || drained.lost) watchAgain();
+      }
       const std::int64_t at = tellAgainAt.load();
       if (at != 0 && nowNs() >= at) {
         std::int64_t expected = at;
@@ -134,10 +201,9 @@ struct PortWatcher::Impl {
 PortWatcher::PortWatcher(const std::string& listingRoot, std::function<void()> changed)
     : impl_(std::make_unique<Impl>()) {
   impl_->changed = std::move(changed);
+  impl_->listingRoot = listingRoot;
   if (!impl_->wake.valid()) return;
-  const bool set = listingRoot == PortCatalog::defaultListingRoot() ? impl_->watchSystem()
-                                                                    : impl_->watchFolder(listingRoot);
-  if (!set) return;
+  if (!impl_->watch()) return;
   try {
     impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
   } catch (const std::system_error&) {

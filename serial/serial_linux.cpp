@@ -13,14 +13,17 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "SerialBackend.h"
 #include "TermiosSpeed.h"
@@ -134,10 +137,69 @@ int retryPoll(pollfd* fds, nfds_t count, int timeoutMs) {
 
 constexpr int kOpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
+// Closes that may wait for the driver, each on a thread of its own. A terminal closes only once its
+// driver has sent what it still holds, or the tty's closing wait has passed (30 s unless set
+// otherwise): a USB device that stopped reading holds its transfers, and with them the close, that
+// long. The devices whose close is under way are kept here: the kernel would hold a new open of one
+// until that close ends, so such an open is refused at once instead.
+// Threads: any; the closing threads only close and strike their device off.
+class LingeringCloses {
+ public:
+  // Never destroyed: a close may still be under way when the program ends.
+  static LingeringCloses& instance() {
+    static auto* closes = new LingeringCloses;
+    return *closes;
+  }
+
+  bool underWay(dev_t device) {
+    std::lock_guard lock(mutex_);
+    return devices_.count(device) > 0;
+  }
+
+  // Closes `fd` on a thread of its own; false (fd untouched) when no thread can be started.
+  bool handOver(FileDescriptor& fd, dev_t device) noexcept {
+    std::lock_guard lock(mutex_);
+    const auto entry = devices_.insert(device);
+    try {
+      std::thread([this, owned = fd.get(), device] {
+        FileDescriptor closing(owned);
+        closing.reset();
+        std::lock_guard lock(mutex_);
+        devices_.erase(devices_.find(device));
+      }).detach();
+    } catch (const std::system_error&) {
+      devices_.erase(entry);
+      return false;
+    }
+    fd.release();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multiset<dev_t> devices_;
+};
+
+// The device number behind a path or descriptor; nothing for what is no device.
+std::optional<dev_t> deviceAt(const std::string& devicePath) {
+  struct stat file {};
+  if (::stat(devicePath.c_str(), &file) != 0 || !S_ISCHR(file.st_mode)) return std::nullopt;
+  return file.st_rdev;
+}
+std::optional<dev_t> deviceOf(int fd) {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || !S_ISCHR(file.st_mode)) return std::nullopt;
+  return file.st_rdev;
+}
+
 // Opens the device and takes the advisory lock; checks that it is a terminal and that no live lock
 // file names it. The same checks serve the trial open and the real one.
 FileDescriptor openChecked(const std::string& devicePath, const std::vector<std::string>& lockDirectories,
                            PortOutcome& outcome) {
+  if (const auto device = deviceAt(devicePath); device && LingeringCloses::instance().underWay(*device)) {
+    outcome = {PortError::Busy, "its last close is still under way: the device has not taken what was sent to it"};
+    return {};
+  }
   FileDescriptor fd(::open(devicePath.c_str(), kOpenFlags));
   if (!fd.valid()) {
     outcome = lastFailure();
@@ -265,6 +327,7 @@ termios2 atNearestStandardRate(termios2 t, std::uint32_t rate) {
 struct SerialBackend::Impl {
   std::string devicePath;
   FileDescriptor port;
+  std::optional<dev_t> device;
   WakeUp wake;
   OwnLockFile lockFile;
   std::mutex writeMutex;  // one writer at a time, so each call's bytes stay together
@@ -293,6 +356,7 @@ std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath
     outcome = {PortError::Busy, "another program's lock file names it"};
     return nullptr;
   }
+  impl->device = deviceOf(impl->port.get());
   // Keeps other non-root openers out while we hold the port (root is not kept out: the advisory
   // lock covers that case for programs that honour it).
   ::ioctl(impl->port.get(), TIOCEXCL);
@@ -444,13 +508,16 @@ WaitResult SerialBackend::waitForInput(std::chrono::microseconds limit) {
   if (limit == kNoLimit) {
     ready = retryPoll(watched, 2, -1);
   } else {
-    // ppoll, not poll: the gather gap is a millisecond or two and wants microseconds. A signal
-    // that cuts the wait short ends it as if quiet; the caller just waits again.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-    const timespec timeout{static_cast<time_t>(seconds.count()),
-                           static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
-    ready = ::ppoll(watched, 2, &timeout, nullptr);
-    if (ready < 0 && errno == EINTR) return WaitResult::Quiet;
+    // ppoll, not poll: the gather gap is a few milliseconds and wants microseconds. A signal that
+    // cuts the wait short does not end it: the rest of the limit is waited for (a gap ended early
+    // would hand a reply on cut in two).
+    const SteadyTime deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      const auto left = std::max(std::chrono::nanoseconds::zero(), deadline - std::chrono::steady_clock::now());
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+      const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>((left - seconds).count())};
+      ready = ::ppoll(watched, 2, &timeout, nullptr);
+    } while (ready < 0 && errno == EINTR);
   }
   if (ready < 0) return WaitResult::LineGone;
   if (ready == 0) return WaitResult::Quiet;
@@ -490,6 +557,11 @@ void SerialBackend::close() noexcept {
   ::ioctl(fd, TCFLSH, TCIOFLUSH);  // unsent bytes are dropped, nothing waits for them
   ::ioctl(fd, TIOCNXCL);           // the tty may outlive us if others have it open
   ::flock(fd, LOCK_UN);
-  impl_->port.reset();
+  // What the driver still holds after the discard (transfers to a device that stopped reading)
+  // would hold the close for the tty's closing wait: such a close goes on a thread of its own.
+  int stillHeld = 0;
+  const bool mayWait = ::ioctl(fd, TIOCOUTQ, &stillHeld) == 0 && stillHeld > 0;
+  if (!mayWait || !impl_->device || !LingeringCloses::instance().handOver(impl_->port, *impl_->device))
+    impl_->port.reset();
   impl_->lockFile.release();
 }

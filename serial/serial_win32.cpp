@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -162,9 +163,20 @@ void clearLineErrorAfter(HANDLE port, DWORD failure) {
 // Two such endings in a row are ordinary (a notification left recorded for bytes already read).
 constexpr int kIdleEndingsBeforeBackOff = 3;
 
-// How long the close lets a pending wait take to end after being woken or cancelled. A driver that
-// takes longer is left to finish on its own: the wait's state is then let go of, not freed.
+// How long a transfer or wait that was cancelled, or woken for the close, may take to end. A driver
+// that takes longer is taken to hold it for good: its state (the OVERLAPPED, the event, the bytes)
+// is then let go of, not freed, so that a late completion writes to memory that is still ours, and
+// nothing waits for it any more.
 constexpr DWORD kCloseWaitLimit = 300;
+
+// How long the close waits for the port's writer thread to end once told to: the writer's own waits
+// end within kCloseWaitLimit then. A writer that a driver holds inside a call for longer is let go
+// of (it keeps what it uses alive itself) and the close goes on.
+constexpr DWORD kWriterEndLimit = 2 * kCloseWaitLimit;
+
+// A read returns at once with what is queued (the port's read time limits); one that has not ended
+// after this long is cancelled.
+constexpr DWORD kReadLimit = kWriteCancelMargin;
 
 // The most bytes that wait in the send queue behind the write in flight: the send queue asked of
 // the driver. A page (256 bytes) fits many times over; a sender that finds it full waits for room.
@@ -177,6 +189,35 @@ struct WrittenWaiter {
   PortError lost = PortError::None;
 };
 
+// A read's or a write's state, which the driver writes to or reads from until the transfer has
+// ended. Held apart so that a transfer whose end the driver never delivers, even when cancelled,
+// can be let go of; a port then hands the driver no further transfer of that kind.
+struct Transfer {
+  OwnedHandle done{newEvent(true)};
+  OVERLAPPED overlapped{};
+  std::string bytes;
+
+  OVERLAPPED* armed() {
+    overlapped = {};
+    overlapped.hEvent = done.get();
+    ResetEvent(done.get());
+    return &overlapped;
+  }
+};
+
+enum class TransferEnd { Ended, HeldByDriver };
+
+// Waits for a transfer that the driver took, up to `limit` or until `closing` is set; a transfer
+// not ended by then is cancelled and given kCloseWaitLimit more. `cancelled` tells whether it was.
+TransferEnd awaitTransfer(HANDLE port, Transfer& transfer, HANDLE closing, DWORD limit, bool& cancelled) {
+  const std::array<HANDLE, 2> watched{transfer.done.get(), closing};
+  cancelled = WaitForMultipleObjects(2, watched.data(), FALSE, limit) != WAIT_OBJECT_0;
+  if (!cancelled) return TransferEnd::Ended;
+  CancelIoEx(port, &transfer.overlapped);
+  if (WaitForSingleObject(transfer.done.get(), kCloseWaitLimit) == WAIT_OBJECT_0) return TransferEnd::Ended;
+  return TransferEnd::HeldByDriver;
+}
+
 }  // namespace
 
 // The receive wait's state, which the driver writes to until the wait has ended. Held apart so that
@@ -187,26 +228,22 @@ struct PendingWait {
   DWORD mask = 0;
 };
 
-struct SerialBackend::Impl {
-  std::string devicePath;
-  OwnedHandle port;
-  OwnedHandle wake{newEvent(false)};
-  // The receive thread's wait and reads; the wait may stay pending between calls (a gathering
-  // wait that ran out of time) and is finished by close().
-  std::unique_ptr<PendingWait> wait = std::make_unique<PendingWait>();
-  bool waitPending = false;
-  int idleWaitEndings = 0;  // in a row; see kIdleEndingsBeforeBackOff
-  OwnedHandle readDone{newEvent(true)};
+// The send queue. A USB serial driver completes a write only with its USB transfer (at the next
+// 1-ms frame), so holding each one-byte send until then would leave the line idle most of the
+// time. Senders put their bytes in line and go on; the writer thread hands everything that has
+// gathered meanwhile to the driver in one WriteFile as soon as the one before has completed. One
+// write in flight, each sender's bytes contiguous and in call order. Shared by the port and its
+// writer thread, so that a writer held inside a driver call can be let go of by the close.
+// Threads: the writer runs writerLoop; senders and the close take the mutex.
+struct SendQueue {
+  explicit SendQueue(HANDLE port) : port(port) {}
 
-  // The send queue. A USB serial driver completes a write only with its USB transfer (at the next
-  // 1-ms frame), so holding each one-byte send until then would leave the line idle most of the
-  // time. Senders put their bytes in line and go on; the writer thread hands everything that has
-  // gathered meanwhile to the driver in one WriteFile as soon as the one before has completed. One
-  // write in flight, each sender's bytes contiguous and in call order.
-  std::mutex sendMutex;
+  const HANDLE port;
+  std::mutex mutex;
   std::condition_variable bytesQueued;   // the writer waits for bytes or the stop
   std::condition_variable queueMoved;    // senders wait for room or for their bytes' write to end
   std::string queued;                    // taken in, not yet handed to the driver
+  std::size_t inFlight = 0;              // bytes of the write the driver has
   std::uint64_t takenIn = 0;             // bytes taken in since the open
   std::uint64_t ended = 0;               // of those, bytes whose write has ended (or were dropped)
   std::vector<WrittenWaiter*> writtenWaiters;
@@ -217,27 +254,54 @@ struct SerialBackend::Impl {
   // Set once when the port is about to close: wakes the writer out of its wait for a write's
   // completion, and a read under way gives up.
   OwnedHandle closing{newEvent(true)};
-  OwnedHandle writeDone{newEvent(true)};
-  std::thread writer;
+  OwnedHandle writerEnded{newEvent(true)};
+  // The writer's own. Null once a write was let go of: the driver holds it, and gets no more.
+  std::unique_ptr<Transfer> write = std::make_unique<Transfer>();
 
+  // How long a write of `bytes` may take: the driver's limit, then the margin before it is
+  // cancelled here (under the mutex).
+  DWORD writeWaitLimit(std::size_t bytes) const {
+    const long long limit = static_cast<long long>(writeLimitConstant) +
+                            static_cast<long long>(writeLimitPerByte) * static_cast<long long>(bytes);
+    return static_cast<DWORD>(std::clamp<long long>(limit, 0, 24LL * 3600 * 1000) + kWriteCancelMargin);
+  }
   void writerLoop() noexcept;
   // One WriteFile of all `bytes`; true when all of them were written.
-  bool writeOnce(const std::string& bytes, PortError& error) noexcept;
+  bool writeOnce(std::string& bytes, DWORD waitLimit, PortError& error) noexcept;
+};
+
+struct SerialBackend::Impl {
+  std::string devicePath;
+  OwnedHandle port;
+  OwnedHandle wake{newEvent(false)};
+  // The receive thread's wait and reads; the wait may stay pending between calls (a gathering
+  // wait that ran out of time) and is finished by close(). The read is null once one was let go of.
+  std::unique_ptr<PendingWait> wait = std::make_unique<PendingWait>();
+  bool waitPending = false;
+  int idleWaitEndings = 0;  // in a row; see kIdleEndingsBeforeBackOff
+  std::unique_ptr<Transfer> read = std::make_unique<Transfer>();
+
+  std::shared_ptr<SendQueue> sends;
+  std::thread writer;
+
   void stopWriter() noexcept;
 };
 
-void SerialBackend::Impl::writerLoop() noexcept {
-  std::unique_lock lock(sendMutex);
+void SendQueue::writerLoop() noexcept {
+  std::unique_lock lock(mutex);
   for (;;) {
     bytesQueued.wait(lock, [this] { return stopping || !queued.empty(); });
-    if (stopping) return;
+    if (stopping) break;
     std::string batch;
     batch.swap(queued);
+    inFlight = batch.size();
+    const DWORD waitLimit = writeWaitLimit(batch.size());
     lock.unlock();
     queueMoved.notify_all();  // room again
     PortError error = PortError::None;
-    const bool whole = writeOnce(batch, error);
+    const bool whole = writeOnce(batch, waitLimit, error);
     lock.lock();
+    inFlight = 0;
     if (!whole) {
       // The device's stream has a hole here: what waits behind it goes too, and the upload ends
       // by the device's silence as after any lost send. Senders held for their bytes are told.
@@ -248,46 +312,54 @@ void SerialBackend::Impl::writerLoop() noexcept {
     ended = takenIn - queued.size();
     queueMoved.notify_all();
   }
+  lock.unlock();
+  SetEvent(writerEnded.get());
 }
 
-bool SerialBackend::Impl::writeOnce(const std::string& bytes, PortError& error) noexcept {
-  const HANDLE handle = port.get();
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = writeDone.get();
-  ResetEvent(overlapped.hEvent);
-  if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped) &&
+bool SendQueue::writeOnce(std::string& bytes, DWORD waitLimit, PortError& error) noexcept {
+  if (!write) {
+    error = PortError::Failed;  // the driver still holds an earlier write
+    return false;
+  }
+  Transfer& transfer = *write;
+  transfer.bytes.swap(bytes);  // the driver reads them from here until the write has ended
+  if (!WriteFile(port, transfer.bytes.data(), static_cast<DWORD>(transfer.bytes.size()), nullptr, transfer.armed()) &&
       GetLastError() != ERROR_IO_PENDING) {
     const DWORD refusal = GetLastError();
-    clearLineErrorAfter(handle, refusal);
+    clearLineErrorAfter(port, refusal);
     error = portErrorFromWindows(refusal, PortStep::Line);
     return false;
   }
   // The driver ends the write at its time limit; the wait here only guards against a driver that
   // does not, and ends at once when the port is being closed.
-  const long long limit = static_cast<long long>(writeLimitConstant) +
-                          static_cast<long long>(writeLimitPerByte) * static_cast<long long>(bytes.size());
-  const std::array<HANDLE, 2> watched{overlapped.hEvent, closing.get()};
-  const DWORD waitLimit = static_cast<DWORD>(std::clamp<long long>(limit, 0, 24LL * 3600 * 1000) + kWriteCancelMargin);
-  const bool cancelled = WaitForMultipleObjects(2, watched.data(), FALSE, waitLimit) != WAIT_OBJECT_0;
-  if (cancelled) CancelIoEx(handle, &overlapped);
+  bool cancelled = false;
+  if (awaitTransfer(port, transfer, closing.get(), waitLimit, cancelled) == TransferEnd::HeldByDriver) {
+    static_cast<void>(write.release());
+    error = PortError::TimedOut;
+    return false;
+  }
   DWORD written = 0;
-  if (!GetOverlappedResult(handle, &overlapped, &written, TRUE)) {
+  if (!GetOverlappedResult(port, &transfer.overlapped, &written, TRUE)) {
     const DWORD failure = GetLastError();
-    if (!cancelled) clearLineErrorAfter(handle, failure);
+    if (!cancelled) clearLineErrorAfter(port, failure);
     if (failure != ERROR_OPERATION_ABORTED) error = portErrorFromWindows(failure, PortStep::Line);
   }
-  return written == bytes.size();
+  return written == transfer.bytes.size();
 }
 
 void SerialBackend::Impl::stopWriter() noexcept {
   {
-    std::lock_guard lock(sendMutex);
-    stopping = true;
+    std::lock_guard lock(sends->mutex);
+    sends->stopping = true;
   }
-  bytesQueued.notify_all();
-  queueMoved.notify_all();
-  SetEvent(closing.get());
-  if (writer.joinable()) writer.join();
+  sends->bytesQueued.notify_all();
+  sends->queueMoved.notify_all();
+  SetEvent(sends->closing.get());
+  if (!writer.joinable()) return;
+  if (WaitForSingleObject(sends->writerEnded.get(), kWriterEndLimit) == WAIT_OBJECT_0)
+    writer.join();
+  else
+    writer.detach();  // held inside a driver call: it keeps the send queue alive by itself
 }
 
 SerialBackend::SerialBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -298,15 +370,16 @@ std::unique_ptr<SerialBackend> SerialBackend::open(const std::string& devicePath
                                                    PortOutcome& outcome) {
   auto impl = std::make_unique<Impl>();
   impl->devicePath = devicePath;
-  if (!impl->wake.valid() || !impl->closing.valid() || !impl->wait->done.valid() || !impl->readDone.valid() ||
-      !impl->writeDone.valid()) {
+  impl->port.reset(openDevice(devicePath, outcome));
+  if (!impl->port.valid()) return nullptr;
+  impl->sends = std::make_shared<SendQueue>(impl->port.get());
+  if (!impl->wake.valid() || !impl->wait->done.valid() || !impl->read->done.valid() || !impl->sends->closing.valid() ||
+      !impl->sends->writerEnded.valid() || !impl->sends->write->done.valid()) {
     outcome = windowsFailure(GetLastError(), PortStep::Open, "cannot create the port's events");
     return nullptr;
   }
-  impl->port.reset(openDevice(devicePath, outcome));
-  if (!impl->port.valid()) return nullptr;
   try {
-    impl->writer = std::thread([self = impl.get()] { self->writerLoop(); });
+    impl->writer = std::thread([sends = impl->sends] { sends->writerLoop(); });
   } catch (const std::system_error& failure) {
     outcome = {PortError::Failed, std::string("cannot start the port's writer thread: ") + failure.what()};
     return nullptr;
@@ -378,9 +451,9 @@ PortOutcome SerialBackend::applyTimeLimits(const SerialLineSettings& settings) {
   if (!SetCommTimeouts(impl_->port.get(), &wanted))
     return windowsFailure(GetLastError(), PortStep::Open, "the driver refuses the time limits");
   {
-    std::lock_guard lock(impl_->sendMutex);
-    impl_->writeLimitConstant = wanted.WriteTotalTimeoutConstant;
-    impl_->writeLimitPerByte = wanted.WriteTotalTimeoutMultiplier;
+    std::lock_guard lock(impl_->sends->mutex);
+    impl_->sends->writeLimitConstant = wanted.WriteTotalTimeoutConstant;
+    impl_->sends->writeLimitPerByte = wanted.WriteTotalTimeoutMultiplier;
   }
   COMMTIMEOUTS held{};
   if (!GetCommTimeouts(impl_->port.get(), &held))
@@ -406,8 +479,8 @@ PortOutcome SerialBackend::applyWatchedConditions(const SerialLineSettings& sett
 }
 
 WriteResult SerialBackend::write(std::string_view bytes, std::chrono::milliseconds timeLimit, WriteHold hold) {
-  Impl& self = *impl_;
-  std::unique_lock lock(self.sendMutex);
+  SendQueue& self = *impl_->sends;
+  std::unique_lock lock(self.mutex);
   // Room in the queue; a send larger than the whole queue goes in once the queue is empty.
   const auto room = [&] {
     return self.stopping || self.queued.empty() || self.queued.size() + bytes.size() <= kMostQueuedBytes;
@@ -415,19 +488,27 @@ WriteResult SerialBackend::write(std::string_view bytes, std::chrono::millisecon
   if (!room() && !self.queueMoved.wait_for(lock, timeLimit, room)) return {};  // ran out of time: nothing sent
   if (self.stopping) return {0, PortError::LineGone};
   const bool writerIdle = self.queued.empty();
+  // Every write ends within its own limit (or is cancelled, and let go of, a moment after it), and
+  // a failed one drops what waits behind it: this sender's bytes are written by the time the writes
+  // ahead of them and its own have had their limits. Past that, the writer is held inside a driver
+  // call, and the sender is let go of with nothing written.
+  const auto writtenBy = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(self.writeWaitLimit(self.inFlight) + kCloseWaitLimit) +
+                         std::chrono::milliseconds(self.writeWaitLimit(self.queued.size() + bytes.size()) + kCloseWaitLimit);
   self.queued.append(bytes);
   self.takenIn += bytes.size();
   if (writerIdle) self.bytesQueued.notify_one();
   if (hold == WriteHold::UntilQueued) return {bytes.size(), PortError::None};
 
-  // Every write ends within its time limit (or is cancelled a moment after it), and a failed one
-  // drops what waits behind it, so this wait ends too.
   WrittenWaiter waiter{self.takenIn};
   self.writtenWaiters.push_back(&waiter);
-  self.queueMoved.wait(lock, [&] { return self.stopping || self.ended >= waiter.end || waiter.lost != PortError::None; });
+  self.queueMoved.wait_until(lock, writtenBy, [&] {
+    return self.stopping || self.ended >= waiter.end || waiter.lost != PortError::None;
+  });
   std::erase(self.writtenWaiters, &waiter);
   if (waiter.lost != PortError::None) return {0, waiter.lost == PortError::TimedOut ? PortError::None : waiter.lost};
-  if (self.ended < waiter.end) return {0, PortError::LineGone};
+  if (self.stopping && self.ended < waiter.end) return {0, PortError::LineGone};
+  if (self.ended < waiter.end) return {};  // held past every limit
   return {bytes.size(), PortError::None};
 }
 
@@ -528,26 +609,33 @@ std::optional<std::size_t> SerialBackend::queuedCount() {
 namespace {
 
 // One overlapped read of what is queued (the read time limits make it return at once), given up
-// when the port is about to close. Nothing on failure, with the system's code in `error`.
-std::optional<std::string> readOnce(HANDLE port, HANDLE done, HANDLE closing, std::size_t maxBytes, DWORD& error) {
-  std::string bytes(maxBytes, '\0');
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = done;
-  ResetEvent(done);
-  if (!ReadFile(port, bytes.data(), static_cast<DWORD>(maxBytes), nullptr, &overlapped) &&
+// when the port is about to close. Nothing on failure, with the system's code in `error`; a read
+// that the driver holds even after it was cancelled is let go of (`read` becomes null).
+std::optional<std::string> readOnce(HANDLE port, std::unique_ptr<Transfer>& read, HANDLE closing, std::size_t maxBytes,
+                                    DWORD& error) {
+  if (!read) {
+    error = ERROR_OPERATION_ABORTED;
+    return std::nullopt;
+  }
+  Transfer& transfer = *read;
+  transfer.bytes.assign(maxBytes, '\0');
+  if (!ReadFile(port, transfer.bytes.data(), static_cast<DWORD>(maxBytes), nullptr, transfer.armed()) &&
       GetLastError() != ERROR_IO_PENDING) {
     error = GetLastError();
     return std::nullopt;
   }
-  const std::array<HANDLE, 2> watched{done, closing};
-  if (WaitForMultipleObjects(2, watched.data(), FALSE, INFINITE) != WAIT_OBJECT_0) CancelIoEx(port, &overlapped);
+  bool cancelled = false;
+  if (awaitTransfer(port, transfer, closing, kReadLimit, cancelled) == TransferEnd::HeldByDriver) {
+    static_cast<void>(read.release());
+    error = ERROR_OPERATION_ABORTED;
+    return std::nullopt;
+  }
   DWORD got = 0;
-  if (!GetOverlappedResult(port, &overlapped, &got, TRUE)) {
+  if (!GetOverlappedResult(port, &transfer.overlapped, &got, TRUE)) {
     error = GetLastError();
     return std::nullopt;
   }
-  bytes.resize(got);
-  return bytes;
+  return transfer.bytes.substr(0, got);
 }
 
 }  // namespace
@@ -555,13 +643,14 @@ std::optional<std::string> readOnce(HANDLE port, HANDLE done, HANDLE closing, st
 std::optional<std::string> SerialBackend::read(std::size_t maxBytes) {
   if (maxBytes == 0) return std::string();
   const HANDLE port = impl_->port.get();
+  const HANDLE closing = impl_->sends->closing.get();
   DWORD error = ERROR_SUCCESS;
-  if (auto bytes = readOnce(port, impl_->readDone.get(), impl_->closing.get(), maxBytes, error)) return bytes;
+  if (auto bytes = readOnce(port, impl_->read, closing, maxBytes, error)) return bytes;
   // A read refused for the driver's error state (a line error with abort-on-error set) goes on
   // once the queue query has cleared that state; any other failure, or a second one, is final.
-  const bool closing = WaitForSingleObject(impl_->closing.get(), 0) == WAIT_OBJECT_0;
-  if (closing || error != ERROR_OPERATION_ABORTED || !queuedCount()) return std::nullopt;
-  return readOnce(port, impl_->readDone.get(), impl_->closing.get(), maxBytes, error);
+  const bool closingNow = WaitForSingleObject(closing, 0) == WAIT_OBJECT_0;
+  if (closingNow || !impl_->read || error != ERROR_OPERATION_ABORTED || !queuedCount()) return std::nullopt;
+  return readOnce(port, impl_->read, closing, maxBytes, error);
 }
 
 void SerialBackend::close() noexcept {

@@ -33,6 +33,12 @@ constexpr std::array kScenarios = {
                      s.identificationChunkGap = milliseconds(200);
                      s.identificationSplitAt = 12;
                    }},
+    DeviceScenario{"uart-pieces", "the identification reply in 8-byte pieces 2 ms apart, as a UART's FIFO passes it on",
+                   [](DeviceSettings& s) {
+                     s.identificationChunkGap = milliseconds(2);
+                     s.identificationSplitAt = 8;
+                     s.identificationInEqualPieces = true;
+                   }},
     DeviceScenario{"wrong-maker", "the reply begins with TARVENMOLYX", [](DeviceSettings& s) { s.makerWord = "TARVENMOLYX"; }},
     DeviceScenario{"no-answer", "\"VERS\" is never answered", [](DeviceSettings& s) { s.noAnswerToVers = true; }},
     DeviceScenario{"paced", "both directions at 38462 bit/s", [](DeviceSettings& s) { s.paceAtLineRate = true; }},

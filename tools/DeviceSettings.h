@@ -49,6 +49,9 @@ struct DeviceSettings {
   // pause, then the rest.
   std::optional<std::chrono::milliseconds> identificationChunkGap;
   std::size_t identificationSplitAt = 6;
+  // With identificationChunkGap: the reply is cut every identificationSplitAt bytes, not once, as
+  // a UART's receive FIFO hands a reply over (8 or 14 bytes at a time).
+  bool identificationInEqualPieces = false;
   // "VERS" is recognised and counted but never answered.
   bool noAnswerToVers = false;
   // Both directions take 10 bit times per byte at 38462 bit/s: received bytes are taken no faster

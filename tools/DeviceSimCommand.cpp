@@ -40,6 +40,7 @@ after "PUSK" has come (unless --keep-running), or on SIGINT/SIGTERM. Pages count
   --garbage[=TEXT]             write TEXT (default "\r\n?") after the identification reply
   --garbage-delay=MS           ... this long after it (50)
   --split-identification=MS[,AT]  write the reply in two parts, MS apart, split after AT bytes (6)
+  --identification-pieces=SIZE,MS  write the reply in pieces of SIZE bytes, MS apart
   --wrong-maker-word[=WORD]    begin the reply with WORD (TARVENMOLYX)
   --no-answer                  never answer "VERS"
   --paced                      take and give bytes at the line rate
@@ -133,6 +134,13 @@ Options parseOptions(int argc, char** argv) {
       if (comma != std::string_view::npos && !readNumber(value.substr(comma + 1), s.identificationSplitAt)) {
         usageError("--split-identification needs MS[,AT]");
       }
+    } else if (name == "--identification-pieces") {
+      const std::size_t comma = value.find(',');
+      if (comma == std::string_view::npos || !readNumber(value.substr(0, comma), s.identificationSplitAt) ||
+          s.identificationSplitAt == 0 || !readMilliseconds(value.substr(comma + 1), pause))
+        usageError("--identification-pieces needs SIZE,MS");
+      s.identificationChunkGap = pause;
+      s.identificationInEqualPieces = true;
     } else if (name == "--wrong-maker-word") {
       s.makerWord = hasValue ? std::string(value) : std::string("TARVENMOLYX");
     } else if (name == "--no-answer" && !hasValue) {

@@ -273,13 +273,25 @@ void DeviceSimulator::answerRequest() {
   const std::vector<std::uint8_t> reply(text.begin(), text.end());
   const auto countReply = [](DeviceReport& r) { ++r.identificationReplies; };
   if (settings_.identificationChunkGap) {
-    const std::size_t split = std::min(settings_.identificationSplitAt, reply.size());
-    const std::vector<std::uint8_t> head(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(split));
-    const std::vector<std::uint8_t> tail(reply.begin() + static_cast<std::ptrdiff_t>(split), reply.end());
-    if (!head.empty() && !send(head)) return;
-    if (!pauseFor(*settings_.identificationChunkGap)) return;
-    if (!tail.empty() && !send(tail, countReply)) return;
-    if (tail.empty()) updateReport(countReply);
+    // Cut once after identificationSplitAt bytes, or every identificationSplitAt bytes; a piece may
+    // be empty (a cut at 0 or at the end), and is then not written, the pause all the same.
+    const std::size_t step = settings_.identificationInEqualPieces ? std::max<std::size_t>(1, settings_.identificationSplitAt)
+                                                                   : reply.size() + 1;
+    std::vector<std::size_t> cuts{0, std::min(settings_.identificationSplitAt, reply.size())};
+    if (settings_.identificationInEqualPieces)
+      for (std::size_t at = cuts.back() + step; at < reply.size(); at += step) cuts.push_back(at);
+    cuts.push_back(reply.size());
+    // Each piece at its own time from the first, so that one late wake-up does not delay the rest.
+    const Clock::time_point first = Clock::now();
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      const std::vector<std::uint8_t> piece(reply.begin() + static_cast<std::ptrdiff_t>(cuts[i]),
+                                            reply.begin() + static_cast<std::ptrdiff_t>(cuts[i + 1]));
+      const bool last = i + 2 == cuts.size();
+      if (i > 0 && !pauseUntil(first + static_cast<Clock::rep>(i) * Clock::duration(*settings_.identificationChunkGap)))
+        return;
+      if (!piece.empty() && !send(piece, last ? ReportChange(countReply) : ReportChange())) return;
+      if (piece.empty() && last) updateReport(countReply);
+    }
   } else if (!send(reply, countReply)) {
     return;
   }

@@ -30,7 +30,7 @@ std::string statusText(const TClassSimpleForm_24C8870& unit) { return unit.statu
 struct CutCase {
   const char* name;
   const char* scenario;  // empty: the device as it comes, every reply whole
-  bool bridge;  // the port looks like a USB bridge to the catalog, so pieces are gathered
+  bool bridge;  // the port looks like a USB bridge to the catalog (its long gap); else a UART's gap
   bool succeeds;
 };
 
@@ -78,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // tick falls, most of them whole.
                     CutCase{"AcksAtAdapterTicksOnABridgePort", "adapter-ticks", true, true},
                     CutCase{"WholeAcksOnABridgePort", "", true, true},
-                    // Without gathering, the first piece is judged alone and rejected.
-                    CutCase{"EveryAckCutWithoutTheGap", "cut-acks", false, false}),
+                    // A port that is no bridge gathers too (a UART's gap): whole acknowledgements
+                    // still go on at once, and the upload ends as on a bridge.
+                    CutCase{"WholeAcksOnAUartPort", "", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionTest, APortTheUserMayNotOpenIsListedAndItsPickSaysWhy) {

@@ -156,6 +156,7 @@ OpenAttempt pickCom1(const std::shared_ptr<PortCatalog>& catalog) {
 
 struct GapCase {
   const char* name;
+  std::string entry;
   std::string driver;  // empty: no driver link (a pseudo terminal's tree, a UART without one)
   std::optional<unsigned> latencyTimerMs;
   std::string subsystem;
@@ -166,26 +167,30 @@ class GatherGapTable : public PortCatalogTest, public testing::WithParamInterfac
 
 TEST_P(GatherGapTable, TheKindOfPortDecidesTheGap) {
   const GapCase& c = GetParam();
-  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
-  if (!c.driver.empty()) tree_.setDriver("ttyUSB0", c.driver, c.latencyTimerMs, c.subsystem);
+  tree_.addEntry(c.entry, terminalFor(c.entry));
+  if (!c.driver.empty()) tree_.setDriver(c.entry, c.driver, c.latencyTimerMs, c.subsystem);
   auto catalog = tree_.catalog();
   ASSERT_EQ(catalog->ports().size(), 1u);
   EXPECT_EQ(catalog->gatherGapFor(catalog->ports()[0]), c.gap);
 }
 
 using namespace std::chrono_literals;
+// A UART: 14 characters of 260 us (its FIFO's highest trigger level), a CDC device: two 1-ms USB
+// frames; each with 10 ms for scheduling on a busy machine.
+constexpr auto kUartGap = 14 * 259us + 10ms;
+constexpr auto kCdcGap = 2ms + 10ms;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, GatherGapTable,
-    testing::Values(GapCase{"NoDriverDeliversAtOnce", "", {}, "", 0us},
-                    GapCase{"UartDeliversAtOnce", "serial8250", {}, "", 0us},
-                    GapCase{"AcmDeliversAtOnce", "cdc_acm", {}, "", 0us},
-                    GapCase{"FtdiAtLowLatency", "ftdi_sio", 1u, "", 5ms},
-                    GapCase{"FtdiAtItsDefaultLatency", "ftdi_sio", 16u, "", 34ms},
-                    GapCase{"FtdiWithoutTheAttribute", "ftdi_sio", {}, "", 6ms},
-                    GapCase{"Ch340", "ch341-uart", {}, "", 6ms},
-                    GapCase{"Cp210x", "cp210x", {}, "", 6ms},
-                    GapCase{"Pl2303", "pl2303", {}, "", 6ms},
-                    GapCase{"AnyDriverOnTheUsbSerialBus", "mos7840", {}, "usb-serial", 6ms}),
+    testing::Values(GapCase{"NoDriverGathersAsAUart", "ttyUSB0", "", {}, "", kUartGap},
+                    GapCase{"UartGathersItsFifosPieces", "ttyS0", "serial8250", {}, "", kUartGap},
+                    GapCase{"AcmGathersUsbFrames", "ttyACM0", "cdc_acm", {}, "", kCdcGap},
+                    GapCase{"FtdiAtLowLatency", "ttyUSB0", "ftdi_sio", 1u, "", 5ms},
+                    GapCase{"FtdiAtItsDefaultLatency", "ttyUSB0", "ftdi_sio", 16u, "", 34ms},
+                    GapCase{"FtdiWithoutTheAttribute", "ttyUSB0", "ftdi_sio", {}, "", 6ms},
+                    GapCase{"Ch340", "ttyUSB0", "ch341-uart", {}, "", 6ms},
+                    GapCase{"Cp210x", "ttyUSB0", "cp210x", {}, "", 6ms},
+                    GapCase{"Pl2303", "ttyUSB0", "pl2303", {}, "", 6ms},
+                    GapCase{"AnyDriverOnTheUsbSerialBus", "ttyUSB0", "mos7840", {}, "usb-serial", 6ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortCatalogTest, APortWithoutPermissionIsListedAndItsPickSaysWhy) {

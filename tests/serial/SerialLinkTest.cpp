@@ -2,14 +2,17 @@
 // device's end of the line.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "SerialRig.h"
 #include "TerminalState.h"
 #include "elements/THIEventFromData.h"
+#include "serial/IncomingChunks.h"
 #include "serial/THIComAsync.h"
 #include "tools/PseudoTerminal.h"
 
@@ -197,6 +201,71 @@ TEST_F(BridgeLinkTest, CloseDuringAGatheringReturnsWithoutDeliveringIt) {
   device.join();
   EXPECT_FALSE(com_->isOpen());
   EXPECT_EQ(lateDeliveries.load(), 0);
+}
+
+// The system call a thread of this process sleeps in, from /proc (-1 while it runs).
+long systemCallOf(pid_t thread) {
+  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  std::string first;
+  if (!(file >> first) || first == "running") return -1;
+  return std::stol(first);
+}
+
+// True while a thread of this process sleeps in a poll without a time limit: in these tests only
+// the receive loop does, between chunks (its gather gap's wait has a limit).
+bool aThreadWaitsWithoutLimit() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream file(task.path() / "syscall");
+    long number = -1;
+    std::string descriptors, count, limit;
+    if (!(file >> number >> descriptors >> count >> limit)) continue;
+    const bool noLimit = limit == "0xffffffff" || limit == "0xffffffffffffffff";  // -1, as an int or widened
+    if ((number == SYS_poll && noLimit) || (number == SYS_ppoll && limit == "0x0")) return true;
+  }
+  return false;
+}
+
+std::atomic<int> signalsHandled{0};
+
+// A signal reaches the receive thread while it waits for the rest of a reply, with a handler
+// installed without SA_RESTART (as a library in the same process may install one): the wait goes
+// on for the rest of its gap, and the reply stays whole.
+TEST_F(SerialLinkTest, ASignalDuringTheGatherGapDoesNotCutTheReply) {
+  PortOutcome outcome;
+  const auto port = SerialBackend::open(pty_.slavePath(), {}, outcome);
+  ASSERT_TRUE(port) << outcome.detail;
+  struct sigaction handler {};
+  handler.sa_handler = [](int) { ++signalsHandled; };
+  sigemptyset(&handler.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
+
+  const std::string reply = "TARVENMOLIX 1";
+  std::atomic<pid_t> receiveThread{0};
+  std::promise<void> firstPieceGathered;
+  auto receiving = std::async(std::launch::async, [&] {
+    receiveThread = static_cast<pid_t>(::syscall(SYS_gettid));
+    // A gap far longer than the test: only a wait cut short ends it before the rest arrives.
+    IncomingChunks incoming(*port, 1h, 4096, [&](std::string_view gathered) {
+      if (gathered == "TARVEN") firstPieceGathered.set_value();
+      return gathered == reply;
+    });
+    const auto size = incoming.next();
+    return size ? incoming.take(*size).value_or("<failed>") : std::string("<none>");
+  });
+  writeToMaster(master(), "TARVEN");
+  firstPieceGathered.get_future().wait();
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (systemCallOf(receiveThread) != SYS_ppoll && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(systemCallOf(receiveThread), SYS_ppoll) << "the thread never slept in its gap's wait";
+  const int handledBefore = signalsHandled.load();
+  ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), receiveThread.load(), SIGUSR1), 0);
+  while (signalsHandled.load() == handledBefore && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(1ms);
+  writeToMaster(master(), "MOLIX 1");
+  EXPECT_EQ(receiving.get(), reply);
+  ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST_F(SerialLinkTest, RepickingTheOpenPortClosesAndReopensIt) {
@@ -510,6 +579,10 @@ TEST_F(SerialLinkTest, BytesArrivingWhileDispatchIsOffReachNobody) {
       std::this_thread::sleep_for(5ms);
     ::close(probe);
     EXPECT_EQ(queued, 0);
+    // Taken off the queue, the bytes wait out the gather gap before the loop hands them to nobody;
+    // dispatch stays off until the loop waits for the next chunk.
+    while (std::chrono::steady_clock::now() < giveUp && !aThreadWaitsWithoutLimit()) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(aThreadWaitsWithoutLimit());
   }
   writeToMaster(master(), "kept");
   ASSERT_TRUE(chunks_.waitForCount(1));

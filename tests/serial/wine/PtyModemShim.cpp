@@ -17,6 +17,11 @@
 // byte-by-byte writers that "it takes 1 ms to send the next byte". The bytes themselves reach the
 // far end at once; only the writer is held.
 //
+// With PTY_SHIM_STALL_WRITES_AFTER=N set it also plays a driver whose line stops taking bytes once
+// N bytes have gone to pseudo terminals, and which never ends the request that holds the rest, not
+// even when it is cancelled: from then on a write to a pseudo terminal never returns (the thread
+// that makes it sleeps for good). A write across the mark takes the bytes up to it.
+//
 // Two more misbehaviours of real drivers, each counted from the program's first wait (the first
 // modem-line query followed by the input count) and each for the number of waits the variable says:
 // - PTY_SHIM_REFUSED_WAITS=N: the next N modem-line queries are refused, as a driver with
@@ -35,6 +40,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cerrno>
@@ -150,8 +156,29 @@ void awaitNextFrame(const timespec& started) {
 
 }  // namespace
 
+namespace {
+
+const long long writesStallAfter = std::getenv("PTY_SHIM_STALL_WRITES_AFTER") != nullptr
+                                       ? std::atoll(std::getenv("PTY_SHIM_STALL_WRITES_AFTER"))
+                                       : -1;
+std::atomic<long long> bytesTaken{0};
+
+// How many of `count` bytes a stalling line still takes; never returns once it takes none.
+size_t stallingLineTakes(size_t count) {
+  const long long left = writesStallAfter - bytesTaken.load();
+  if (left > 0) return std::min<size_t>(count, static_cast<size_t>(left));
+  for (;;) pause();
+}
+
+}  // namespace
+
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+  if (writesStallAfter >= 0 && count > 0 && isPseudoTerminal(fd)) {
+    const ssize_t result = real(fd, buffer, stallingLineTakes(count));
+    if (result > 0) bytesTaken += result;
+    return result;
+  }
   if (!modellingUsbWrites || !isPseudoTerminal(fd)) return real(fd, buffer, count);
   pthread_mutex_lock(&usbWriteOrder);
   timespec started{};

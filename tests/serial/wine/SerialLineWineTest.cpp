@@ -11,6 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@
 #include "elements/THIEventFromData.h"
 #include "identify/hiMultiElementEx_25386E0.h"
 #include "resources/EmbeddedFirmware.h"
+#include "serial/GatherGap.h"
 #include "serial/LineSettings.h"
 #include "serial/LineSpeed.h"
 #include "serial/PortCatalog.h"
@@ -265,9 +269,11 @@ TEST(PortListingTest, AMappingAddedWhileRunningIsListedAtTheNextRelistAndLeavesW
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
 }
 
-// The simulator writes its identification reply in two pieces: 3 ms apart for the bridge, well
-// within its gap; 300 ms apart for the UART, so that each piece is surely its own delivery there.
+// The simulator writes its identification reply in pieces: in two, 3 ms apart, for the bridge,
+// well within its gap; in two, 300 ms apart, for the UART, so that each piece is surely its own
+// delivery there; in 8-byte pieces 2 ms apart, as a UART's FIFO passes a reply on, within its gap.
 struct SplitReplyCase {
+  const char* label;
   const wchar_t* deviceName;
   bool usbBridge;
   std::size_t chunks;
@@ -275,7 +281,7 @@ struct SplitReplyCase {
 
 class SplitReplyTest : public ::testing::TestWithParam<SplitReplyCase> {};
 
-TEST_P(SplitReplyTest, PiecesAreGatheredOnBridgesOnly) {
+TEST_P(SplitReplyTest, PiecesWithinThePortsGapAreGathered) {
   dispatch::ScopedSwitch dispatchOn{true};
   const ListedAs listed(GetParam().deviceName, L"COM5");
   auto catalog = std::make_shared<PortCatalog>(ListedAs::kKeyPath);
@@ -289,7 +295,7 @@ TEST_P(SplitReplyTest, PiecesAreGatheredOnBridgesOnly) {
   selectedPort.doData(TData(kMappedPort));
   com.doOpenPort(TData());
   ASSERT_TRUE(com.isOpen());
-  EXPECT_EQ(com.gatherGap() > std::chrono::microseconds::zero(), GetParam().usbBridge);
+  if (!GetParam().usbBridge) EXPECT_EQ(com.gatherGap(), kUartGatherGap);
   com.doSend(TData("VERS"));
   const std::string reply = "TARVENMOLIX MIRT 3.1";
   ASSERT_TRUE(recorder.waitFor([&] { return recorder.joinedText("received").size() >= reply.size(); }, 10s));
@@ -301,9 +307,10 @@ TEST_P(SplitReplyTest, PiecesAreGatheredOnBridgesOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, SplitReplyTest, ::testing::Values(
-    SplitReplyCase{L"\\Device\\VCP0", true, 1},       // FTDI: one chunk
-    SplitReplyCase{L"\\Device\\Serial4", false, 2}),  // a UART: no gathering, as the pieces came
-    [](const auto& info) { return info.param.usbBridge ? std::string("Bridge") : std::string("Uart"); });
+    SplitReplyCase{"Bridge", L"\\Device\\VCP0", true, 1},                 // FTDI
+    SplitReplyCase{"UartPiecesFarApart", L"\\Device\\Serial4", false, 2},
+    SplitReplyCase{"UartFifoPieces", L"\\Device\\Serial4", false, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // An FTDI port's latency timer as its driver keeps it in the registry, for a port name.
 class FtdiDeviceParameters {
@@ -473,6 +480,25 @@ TEST_F(UploadOverMappedPortTest, StuckLineEndsBySilenceAndTheCloseReturns) {
   EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
   EXPECT_EQ(recorder_.values("progress").size(), 4u);
   com_.doClosePort(TData());
+  EXPECT_FALSE(com_.isOpen());
+  EXPECT_FALSE(com_.receiving());
+}
+
+// The line stops taking bytes in the middle of the upload and the driver never ends the write that
+// holds them, even when it is cancelled (the shim plays it). The upload ends by silence, and the
+// close returns: the writer held by the driver is let go of.
+TEST_F(UploadOverMappedPortTest, AWriteTheDriverNeverEndsDoesNotHoldTheClose) {
+  ASSERT_TRUE(identifyThenStart());
+  ASSERT_TRUE(waitForEnd(120s));
+  ASSERT_FALSE(recorder_.values("error").empty());
+  EXPECT_EQ(recorder_.values("error").front().toInt(), 3);
+  auto closing = std::async(std::launch::async, [&] { com_.doClosePort(TData()); });
+  if (closing.wait_for(60s) != std::future_status::ready) {
+    // The close cannot be woken from here: the program ends, failing.
+    std::fprintf(stderr, "the close still waits for the driver after 60 s\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
   EXPECT_FALSE(com_.isOpen());
   EXPECT_FALSE(com_.receiving());
 }
