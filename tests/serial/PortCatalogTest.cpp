@@ -341,11 +341,11 @@ TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) 
   std::optional<HelperProcess> prober = HelperProcess::holdingLockOn(terminal);
   tree_.addEntry("ttyUSB1", terminal);
   testing::internal::CaptureStderr();
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not judged held yet
   EXPECT_EQ(names.texts(), std::vector<std::string>{"COM1"});
   prober.reset();
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(names.texts(), (std::vector<std::string>{"COM1", "COM2"}));
 }
 
@@ -374,7 +374,7 @@ TEST_P(HeldPortNotes, NameTheProcessThatHoldsThePort) {
   THIComAsync com(tree_.catalog());
   testing::internal::CaptureStderr();
   listPortsAndTakeThemIn(com);
-  com.doRelistPorts(TData());  // told once, not at every re-list
+  relistAndTakeIn(com);  // told once, not at every re-list
   const std::string standardError = testing::internal::GetCapturedStderr();
   EXPECT_EQ(standardError, "tarvenmolix-bootloader: " + tree_.devicePath("ttyUSB0") + " is not listed: " +
                                GetParam().told + ", held by process " + std::to_string(holder.pid()) + " (" +
@@ -403,13 +403,13 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
   const std::string terminal = terminals_["ttyUSB1"]->slavePath();
 
   tree_.removeEntry("ttyUSB0");  // another port: the open one stays as it is
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(removedNames.texts(), std::vector<std::string>{"COM1"});
   EXPECT_EQ(told.size(), 0u);
   EXPECT_TRUE(com.isOpen());
 
   tree_.removeEntry("ttyUSB1");
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(removedNames.texts(), (std::vector<std::string>{"COM1", "COM2"}));
   EXPECT_EQ(told.texts(), std::vector<std::string>{cp1251FromUtf8("Порт COM2 отключён.")});
   EXPECT_FALSE(com.isOpen());
@@ -422,7 +422,7 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
 
   // Plugged in again, it is listed under its name again.
   tree_.addEntry("ttyUSB1", terminal);
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(listedNames.texts(), (std::vector<std::string>{"COM1", "COM2", "COM2"}));
   EXPECT_EQ(told.size(), 1u);
 }
@@ -465,7 +465,7 @@ TEST_P(PortlessAdapterNotes, NameTheAdapterAndBrlttyOnceWhileItHasNoPort) {
   com.onPortListed.link(names.point());
   testing::internal::CaptureStderr();
   listPortsAndTakeThemIn(com);
-  com.doRelistPorts(TData());  // told once, not at every listing
+  relistAndTakeIn(com);  // told once, not at every listing
   const std::string standardError = testing::internal::GetCapturedStderr();
   std::string expected;
   for (const std::string& adapter : c.toldOf) expected += brlttyLineFor(adapter);

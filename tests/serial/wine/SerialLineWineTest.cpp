@@ -255,11 +255,11 @@ TEST(PortListingTest, AMappingAddedWhileRunningIsListedAtTheNextRelistAndLeavesW
   const std::wstring port = L"COM5";
   RegSetValueExW(key, L"\\Device\\Serial4", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
                  static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t)));
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(listed, std::vector<std::string>{kMappedPort});
 
   RegDeleteValueW(key, L"\\Device\\Serial4");
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(removed, std::vector<std::string>{kMappedPort});
   RegCloseKey(key);
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
