@@ -1,5 +1,6 @@
 #include "hiMultiElementEx_25386E0.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "ReplyWords.h"
@@ -25,10 +26,17 @@ bool isFailedOpen(const TData& value) {
   return false;
 }
 
+// The session number chained behind a value, if any.
+std::optional<std::uint32_t> sessionChainedTo(const TData& value) {
+  const TData* chained = value.next();
+  if (!chained || !chained->isInt()) return std::nullopt;
+  return static_cast<std::uint32_t>(chained->toInt());
+}
+
 }  // namespace
 
 TClassMultiElementEx_25386E0::TClassMultiElementEx_25386E0()
-    : makerWordTest_("TARVENMOLIX"), identifiedCounter_(0, 1, 0) {
+    : makerWordTest_("TARVENMOLIX") {
   texts();  // encode the texts now rather than on the receive thread
 }
 
@@ -38,8 +46,10 @@ WorkPoint TClassMultiElementEx_25386E0::work(int index) {
     case WorkIndex::doIdentify: return workPoint(this, &Self::doIdentify);
     case WorkIndex::doSelectPort: return workPoint(this, &Self::doSelectPort);
     case WorkIndex::doReply: return workPoint(this, &Self::doReply);
+    case WorkIndex::doPickPort: return workPoint(this, &Self::doPickPort);
+    case WorkIndex::doForgetDevice: return workPoint(this, &Self::doForgetDevice);
   }
-  throw std::out_of_range("identification unit has work points 0..2");
+  throw std::out_of_range("identification unit has work points 0..4");
 }
 
 Event& TClassMultiElementEx_25386E0::event(int index) {
@@ -49,8 +59,9 @@ Event& TClassMultiElementEx_25386E0::event(int index) {
     case EventIndex::onOpenPort: return onOpenPort;
     case EventIndex::onNotFound: return onNotFound;
     case EventIndex::onFound: return onFound;
+    case EventIndex::onPickAccepted: return onPickAccepted;
   }
-  throw std::out_of_range("identification unit has events 0..4");
+  throw std::out_of_range("identification unit has events 0..5");
 }
 
 DataPoint TClassMultiElementEx_25386E0::data(int index) {
@@ -58,8 +69,13 @@ DataPoint TClassMultiElementEx_25386E0::data(int index) {
   throw std::out_of_range("identification unit has data point 0");
 }
 
+TData TClassMultiElementEx_25386E0::identified() const {
+  return TData(phaseOf(state_.load()) == Phase::Identified ? 1 : 0);
+}
+
 void TClassMultiElementEx_25386E0::doIdentify(const TData& openResult) {
   if (!isFailedOpen(openResult)) {
+    state_.store(state(sessionChainedTo(openResult).value_or(0), Phase::Waiting));
     onSend.fire(TData(texts().request));
     return;
   }
@@ -76,7 +92,22 @@ void TClassMultiElementEx_25386E0::doIdentify(const TData& openResult) {
 
 void TClassMultiElementEx_25386E0::doSelectPort(const TData& port) { onOpenPort.fire(port); }
 
+void TClassMultiElementEx_25386E0::doPickPort(const TData& port) {
+  std::uint64_t now = state_.load();
+  do {
+    if (phaseOf(now) == Phase::Identified) return;  // too late: a device was found meanwhile
+  } while (!state_.compare_exchange_weak(now, state(sessionOf(now), Phase::Left)));
+  onPickAccepted.fire(port);
+}
+
+void TClassMultiElementEx_25386E0::doForgetDevice(const TData&) {
+  state_.store(state(sessionOf(state_.load()), Phase::Left));
+}
+
 void TClassMultiElementEx_25386E0::doReply(const TData& received) {
+  std::uint64_t now = state_.load();
+  // A reply from an open that a pick has left, or from an earlier one, reaches nobody.
+  if (phaseOf(now) == Phase::Left || sessionChainedTo(received).value_or(sessionOf(now)) != sessionOf(now)) return;
   const std::string text = received.toStr();
   if (text.find(' ') == std::string::npos) {
     reportNotFound(TData(text));
@@ -87,9 +118,12 @@ void TClassMultiElementEx_25386E0::doReply(const TData& received) {
     reportNotFound(TData(words[0]));
     return;
   }
+  // Accepted, unless a pick has left the session meanwhile. Identified counts 0, 1, 0, ... with
+  // each accepted reply.
+  const Phase next = phaseOf(now) == Phase::Identified ? Phase::Waiting : Phase::Identified;
+  if (!state_.compare_exchange_strong(now, state(sessionOf(now), next))) return;
   const auto shown = [](const std::string& word) { return std::string_view(word).substr(0, kLongestShownWord); };
   onStatus.fire(TData(formatStatus(texts().statusMask, shown(words[1]), shown(words[2]))));
-  identifiedCounter_.next();
   onFound.fire(TData(words[0]));
 }
 

@@ -65,7 +65,7 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   uploadUnit_ = &elements_.create<TClassMultiElementEx_2538BB0>("uploadUnit", options_.silenceInterval);
   receiveRouter_ = &elements_.create<THICommutator>("receiveRouter", 2);
   serialPort_ = &elements_.create<THIComAsync>("serialPort", options_.ports);
-  writePressedFan_ = &elements_.create<THIHub>("writePressedFan", 3);
+  writePressedFan_ = &elements_.create<THIHub>("writePressedFan", 4);
 
   uploadProgress_ = &elements_.create<THIProgressBar>("uploadProgress", form, ProgressBarSettings{
       .place = {5, 90, 600, 30}, .minimum = 0, .maximum = 1015,
@@ -127,12 +127,13 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
   // port, whose close waits for that thread.
   windowClosedFan_ = &elements_.create<THIHub>("windowClosedFan", 2);
   // The ports are listed again when the user opens the list or the system tells of a port that
-  // came or went, while no device has been identified.
+  // came or went, until "Записать" is pressed: the upload's port is then left as it is.
+  uploadStartedSwitch_ = &elements_.create<THISwitch>("uploadStartedSwitch");
   relistCheck_ = &elements_.create<THIIf_else>("relistCheck", TData(0));
-  // A pick counts only while no device has been identified: the receive thread may identify one
-  // while picks the user made before that still wait in the message loop (the list is disabled only
-  // after the identification).
-  pickCheck_ = &elements_.create<THIIf_else>("pickCheck", TData(0));
+  // The port picked last went away before the upload: the user is told, and may pick again.
+  portGoneFan_ = &elements_.create<THIHub>("portGoneFan", 4);
+  listUnlocker_ = &elements_.create<THIDoData>("listUnlocker", TData(1));
+  writeLocker_ = &elements_.create<THIDoData>("writeLocker", TData(0));
   // The taskbar entry follows the progress and the end of the update beside the window's views.
   taskbarEntry_ = &elements_.create<THITaskbarEntry>("taskbarEntry", form, 1015, options_.taskbarEntry);
 

@@ -143,8 +143,11 @@ class TClassSimpleForm_24C8870 {
   THIDoData* gateCloser_ = nullptr;
   THISwitch* doneSwitch_ = nullptr;
   THIIf_else* errorCheck_ = nullptr;
+  THISwitch* uploadStartedSwitch_ = nullptr;
   THIIf_else* relistCheck_ = nullptr;
-  THIIf_else* pickCheck_ = nullptr;
+  THIHub* portGoneFan_ = nullptr;
+  THIDoData* listUnlocker_ = nullptr;
+  THIDoData* writeLocker_ = nullptr;
   THISleep* successDelay_ = nullptr;
   THIHub* windowClosedFan_ = nullptr;
   THITaskbarEntry* taskbarEntry_ = nullptr;

@@ -50,8 +50,10 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&window.onCreate,                                       to(port, &THIComAsync::doListPorts)},
       {&window.onClose,                                        to(*windowClosedFan_, &THIHub::doEvent)},
       {&port.onPortListed,                                     to(*portList_, &THIComboBox::doAdd)},
-      {&portList_->onSelect,                                   to(*pickCheck_, &THIIf_else::doCompare)},
-      {&pickCheck_->onTrue,                                    to(*portChosenFan_, &THIHub::doEvent)},
+      // A pick counts only while no device has been identified: the receive thread may identify one
+      // while picks the user made before that still wait in the message loop.
+      {&portList_->onSelect,                                   identification.work(IdentificationWork::doPickPort)},
+      {&identification.event(IdentificationEvent::onPickAccepted), to(*portChosenFan_, &THIHub::doEvent)},
       {&identification.event(IdentificationEvent::onOpenPort), to(port, &THIComAsync::doOpenPort)},
       {&port.onOpenResult,                                     identification.work(IdentificationWork::doIdentify)},
       {&identification.event(IdentificationEvent::onSend),     to(*sendMerge_, &THIHub::doEvent)},
@@ -78,7 +80,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&portList_->onRefresh,                                  to(*relistCheck_, &THIIf_else::doCompare)},
       {&relistCheck_->onTrue,                                  to(port, &THIComAsync::doRelistPorts)},
       {&port.onPortRemoved,                                    to(*portList_, &THIComboBox::doRemove)},
-      {&port.onPickedPortRemoved,                              to(*statusLine_, &THIEdit::doText)},
+      {&port.onPickedPortRemoved,                              to(*portGoneFan_, &THIHub::doEvent)},
   };
 
   // Fan-out or sender output                                  target work point
@@ -90,6 +92,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&writePressedFan_->output(0),                           to(*writeEnableMerge_, &THIHub::doEvent)},
       {&writePressedFan_->output(1),                           to(*windowEnableMerge_, &THIHub::doEvent)},
       {&writePressedFan_->output(2),                           upload.work(UploadWork::doStartUpload)},
+      {&writePressedFan_->output(3),                           to(*uploadStartedSwitch_, &THISwitch::doSwitch)},
       {&foundFan_->output(0),                                  to(*portListLocker_, &THIDoData::doData)},
       {&foundFan_->output(1),                                  to(*writeEnableMerge_, &THIHub::doEvent)},
       {&portListLocker_->onEventData,                          to(*portList_, &THIControl::doEnabled)},
@@ -123,6 +126,12 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&errorViewFan_->output(2),                              to(*errorPicture_, &THIControl::doVisible)},
       {&windowClosedFan_->output(0),                           to(*successDelay_, &THISleep::doStop)},
       {&windowClosedFan_->output(1),                           to(*closePortMerge_, &THIHub::doEvent)},
+      {&portGoneFan_->output(0),                               to(*statusLine_, &THIEdit::doText)},
+      {&portGoneFan_->output(1),                               identification.work(IdentificationWork::doForgetDevice)},
+      {&portGoneFan_->output(2),                               to(*listUnlocker_, &THIDoData::doData)},
+      {&portGoneFan_->output(3),                               to(*writeLocker_, &THIDoData::doData)},
+      {&listUnlocker_->onEventData,                            to(*portList_, &THIControl::doEnabled)},
+      {&writeLocker_->onEventData,                             to(*writeEnableMerge_, &THIHub::doEvent)},
   };
 
   // Reader                                                    data point read
@@ -132,8 +141,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&upload.dataLink(UploadData::CrcState),                 dataPoint(crcField_, &THIEdit::text)},
       {&errorCheck_->firstOperand,                             dataPoint(doneSwitch_, &THISwitch::value)},
       {&errorViewValue_->data,                                 dataPoint(errorViewGate_, &THIEventFromData::value)},
-      {&relistCheck_->firstOperand,                            identification.data(IdentificationData::Identified)},
-      {&pickCheck_->firstOperand,                              identification.data(IdentificationData::Identified)},
+      {&relistCheck_->firstOperand,                            dataPoint(uploadStartedSwitch_, &THISwitch::value)},
   };
 
   // What the receive thread hands on without waiting out the gather gap: a reply that the unit it

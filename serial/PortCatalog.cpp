@@ -17,9 +17,15 @@ const std::vector<CatalogPort>& PortCatalog::ports() {
   return ports_;
 }
 
-ListingChange PortCatalog::relist() {
+ListingChange PortCatalog::relist(std::chrono::steady_clock::duration vainRetryAfter) {
   ports();
-  return update();
+  return update(vainRetryAfter);
+}
+
+std::vector<CatalogPort> PortCatalog::tableCopy() {
+  ports();
+  std::lock_guard lock(tableMutex_);
+  return ports_;
 }
 
 std::vector<std::string> PortCatalog::takeNotes() { return std::exchange(notes_, {}); }
@@ -29,7 +35,20 @@ std::optional<std::string> PortCatalog::devicePathFor(std::string_view portName)
   return std::nullopt;
 }
 
-void PortCatalog::denyAccessTo(const std::string& devicePath) { accessDenied_.insert(devicePath); }
+void PortCatalog::denyAccessTo(const std::string& devicePath) {
+  std::lock_guard lock(accessMutex_);
+  accessDenied_.insert(devicePath);
+}
+
+void PortCatalog::allowAccessTo(const std::string& devicePath) {
+  std::lock_guard lock(accessMutex_);
+  accessDenied_.erase(devicePath);
+}
+
+bool PortCatalog::accessDeniedTo(const std::string& devicePath) const {
+  std::lock_guard lock(accessMutex_);
+  return accessDenied_.count(devicePath) > 0;
+}
 
 void PortCatalog::holdTrialOf(const std::string& devicePath, std::function<void()> whileTrying) {
   trialHolds_[devicePath] = std::move(whileTrying);
@@ -41,7 +60,7 @@ bool PortCatalog::built() const {
 }
 
 void PortCatalog::build() {
-  update();
+  update({});
   std::lock_guard lock(builtMutex_);
   built_ = true;
 }
@@ -65,7 +84,7 @@ std::string PortCatalog::nextFreeName(const std::string& key) const {
   return {};
 }
 
-ListingChange PortCatalog::update() {
+ListingChange PortCatalog::update(std::chrono::steady_clock::duration vainRetryAfter) {
   ListingChange change;
   const std::vector<PresentPort> present = presentPorts();
   const std::vector<PortlessAdapter> portless = portlessAdapters();
@@ -74,7 +93,10 @@ ListingChange PortCatalog::update() {
   };
   for (const CatalogPort& port : ports_)
     if (!isPresent(port)) change.removed.push_back(port.name);
-  std::erase_if(ports_, [&](const CatalogPort& port) { return !isPresent(port); });
+  {
+    std::lock_guard lock(tableMutex_);
+    std::erase_if(ports_, [&](const CatalogPort& port) { return !isPresent(port); });
+  }
   std::erase_if(lastNoteOf_, [&](const auto& noted) {
     return std::none_of(present.begin(), present.end(), [&](const PresentPort& p) { return p.key == noted.first; }) &&
            std::none_of(portless.begin(), portless.end(),
@@ -88,6 +110,10 @@ ListingChange PortCatalog::update() {
   std::vector<const PresentPort*> candidates;
   for (const PresentPort& candidate : present) {
     if (isListed(candidate)) continue;  // listed already: not touched again
+    if (const auto tried = triedInVainAt_.find(candidate.key);
+        tried != triedInVainAt_.end() && now - tried->second < vainRetryAfter)
+      continue;  // tried a moment ago, and nothing tells that it changed since
+    triedInVainAt_.erase(candidate.key);
     if (listedOnce_ && !presentAtLastListing_.count(candidate.key)) settlingUntil_[candidate.key] = now + kSettlingTime;
     candidates.push_back(&candidate);
   }
@@ -107,6 +133,7 @@ ListingChange PortCatalog::update() {
     settlingUntil_.erase(candidate.key);
     // A port the user may not open is listed all the same: picking it says why it does not open.
     if (outcome.failed() && outcome.error != PortError::AccessDenied) {
+      triedInVainAt_[candidate.key] = now;
       if (outcome.detail.empty()) continue;  // not a port at all
       std::string note = candidate.devicePath + " is not listed: " + outcome.detail;
       if (outcome.error == PortError::Busy)
@@ -119,6 +146,7 @@ ListingChange PortCatalog::update() {
     const std::string name = candidate.name.empty() ? nextFreeName(candidate.key) : candidate.name;
     if (name.empty()) continue;
     namesGiven_[candidate.key] = name;
+    std::lock_guard lock(tableMutex_);
     ports_.push_back({name, candidate.devicePath, candidate.entry, candidate.usbBridge, candidate.key});
     change.added.push_back(name);
   }
@@ -127,6 +155,7 @@ ListingChange PortCatalog::update() {
   for (const PresentPort& p : present) presentAtLastListing_.insert(p.key);
   for (const PortlessAdapter& adapter : portless) presentAtLastListing_.insert(adapter.key);
   std::erase_if(settlingUntil_, [&](const auto& settling) { return !presentAtLastListing_.count(settling.first); });
+  std::erase_if(triedInVainAt_, [&](const auto& tried) { return !presentAtLastListing_.count(tried.first); });
   listedOnce_ = true;
   return change;
 }

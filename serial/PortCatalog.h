@@ -15,11 +15,14 @@
 // On Windows: see the constructor; the names are the system's. A port that another program holds
 // (access denied at the trial open) is not listed, and any name opens "\\.\" + the name as
 // taken, listed or not.
-// Threads: the first table is built once, by the first thread that asks for it (the serial port
-// element's listing thread; another thread that asks meanwhile waits for it, and built() tells any
-// thread whether it is done); after that it is re-listed and read on one thread (the
-// user-interface thread). The trial opens of one listing run together, one thread per port tried,
-// and read only what was set before the listing.
+// A port whose trial failed is tried again at a re-list only when the caller says so (a device
+// event), or once the re-list's `vainRetryAfter` has passed since that trial: a paired Bluetooth
+// port's open takes seconds before it fails, and most re-lists come from the user opening the list.
+// Threads: the first table is built once, by the first thread that asks for it (another thread
+// that asks meanwhile waits for it, and built() tells any thread whether it is done); after that it
+// is re-listed on one thread (the listing worker's). portFor and devicePathFor may be asked on any
+// thread meanwhile: they read the table under a lock of its own. The trial opens of one listing run
+// together, one thread per port tried.
 
 #include <algorithm>
 #include <chrono>
@@ -90,8 +93,9 @@ class PortCatalog {
   static std::vector<std::string> defaultLockDirectories();
 
   const std::vector<CatalogPort>& ports();
-  // Lists the machine's ports again (the first table first, if not built yet).
-  ListingChange relist();
+  // Lists the machine's ports again (the first table first, if not built yet). A port whose trial
+  // failed less than `vainRetryAfter` ago is left untried.
+  ListingChange relist(std::chrono::steady_clock::duration vainRetryAfter = {});
   // Why present ports were left out of the listings so far, one line each ("/dev/ttyUSB0 is not
   // listed: ..."), and which adapters gave no port while something that takes them is installed
   // ("USB serial adapter 1a86:7523 (CH340) has no port: ..."), handed out once; a line is not made
@@ -126,6 +130,8 @@ class PortCatalog {
   // Tests: the device answers every open as a device the user has no permission for would (a
   // permission that root, who ignores file modes, cannot be denied otherwise). Before the listing.
   void denyAccessTo(const std::string& devicePath);
+  // Tests: the device opens as it would again (any thread).
+  void allowAccessTo(const std::string& devicePath);
   // Tests: the trial open of the device first runs `whileTrying` on the trial's own thread, so that
   // a test can keep that trial under way until it lets it go. Before the listing.
   void holdTrialOf(const std::string& devicePath, std::function<void()> whileTrying);
@@ -159,18 +165,24 @@ class PortCatalog {
   // What the system tells of the program that holds a device ("" when it tells nothing).
   std::string holderOf(const std::string& devicePath) const;
   std::string nextFreeName(const std::string& key) const;
-  ListingChange update();
+  ListingChange update(std::chrono::steady_clock::duration vainRetryAfter);
+  bool accessDeniedTo(const std::string& devicePath) const;
+  // The table as it stands, for threads other than the listing's.
+  std::vector<CatalogPort> tableCopy();
   void build();
   PortOutcome tryOpen(const std::string& devicePath) const;
 
   std::string listingRoot_;
   std::string devRoot_;
   std::vector<std::string> lockDirectories_;
-  std::set<std::string> accessDenied_;
+  mutable std::mutex accessMutex_;
+  std::set<std::string> accessDenied_;  // guarded by accessMutex_
   std::map<std::string, std::function<void()>> trialHolds_;  // by device
   std::once_flag builtOnce_;
   mutable std::mutex builtMutex_;
   bool built_ = false;
+  // Changed by the listing's thread under tableMutex_, read there without it.
+  mutable std::mutex tableMutex_;
   std::vector<CatalogPort> ports_;
   std::vector<std::string> notes_;
   std::map<std::string, std::string> lastNoteOf_;  // by key: a note is not repeated while it holds
@@ -179,4 +191,5 @@ class PortCatalog {
   bool listedOnce_ = false;
   std::set<std::string> presentAtLastListing_;  // keys
   std::map<std::string, std::chrono::steady_clock::time_point> settlingUntil_;  // by key
+  std::map<std::string, std::chrono::steady_clock::time_point> triedInVainAt_;  // by key
 };

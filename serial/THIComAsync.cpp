@@ -14,8 +14,6 @@
 namespace {
 // One chunk never needs more: the input queue is far smaller.
 constexpr std::size_t kLargestRead = 64 * 1024;
-// How soon a port that has just appeared and does not open yet is tried again.
-constexpr std::chrono::milliseconds kSettlingRetry{500};
 // The element whose receive loop runs on this thread, if any.
 thread_local const THIComAsync* receiveLoopOnThisThread = nullptr;
 
@@ -32,61 +30,39 @@ THIComAsync::THIComAsync(std::shared_ptr<PortCatalog> catalog) : catalog_(std::m
 
 THIComAsync::~THIComAsync() noexcept {
   watcher_.reset();
-  if (listingThread_.joinable()) {
-    listingThread_.request_stop();
-    listingThread_.join();  // trial opens under way end first; the thread waits for nobody else
-  }
+  listing_.reset();  // a trial under way ends on the worker's own thread, which waits for nobody
   closePort();
 }
 
 void THIComAsync::doListPorts(const TData&) {
-  if (!watcher_)
-    watcher_ = std::make_unique<PortWatcher>(catalog_->listingRoot(), [this] {
-      relistWanted_.store(true);
-      onPortsChanged.fire(TData());
-    });
-  if (listingStarted_) {
+  if (listing_) {
     // Listed before: the whole table is raised again, once there is one.
-    if (!firstListingDone_.load()) return;
+    if (!firstTableRaised_) return;
     raised_.clear();
-    firstTableRaised_ = true;
     raiseUnlistedPorts();
-    tellListingNotes();
     return;
   }
-  listingStarted_ = true;
-  const auto listFirst = [this](const std::stop_token& stop) {
-    try {
-      catalog_->ports();
-    } catch (const std::exception& failure) {
-      // Left unbuilt: the next re-list builds it.
-      tellOnStandardError(std::string("cannot list the ports: ") + failure.what());
-    }
-    firstListingDone_.store(true);
-    if (!stop.stop_requested()) onPortsChanged.fire(TData());
-  };
-  try {
-    listingThread_ = std::jthread(listFirst);
-  } catch (const std::system_error& failure) {
-    tellOnStandardError(std::string("cannot start the listing thread, the ports are listed before the window goes on: ") +
-                        failure.what());
-    listFirst(std::stop_token());
-  }
+  listing_ = std::make_unique<PortListingWorker>(catalog_, [this] { onPortsChanged.fire(TData()); });
+  watcher_ = std::make_unique<PortWatcher>(catalog_->listingRoot(),
+                                           [this] { listing_->ask(PortListingWorker::Reason::DeviceEvent); });
 }
 
 void THIComAsync::doRelistPorts(const TData&) {
-  if (!firstListingDone_.load()) {
-    relistWanted_.store(true);  // done by the re-list that the listing's end brings
+  if (!listing_) return;
+  std::optional<PostedListing> posted = listing_->take();
+  if (!posted) {
+    // Nothing new since the last listing: the machine is listed again, off this thread.
+    listing_->ask(PortListingWorker::Reason::Asked);
     return;
   }
-  ListingChange change;
-  // The first table is raised as it was listed, unless the machine may have changed since.
-  if (relistWanted_.exchange(false) || firstTableRaised_) change = catalog_->relist();
+  takeIn(std::move(*posted));
+}
+
+void THIComAsync::takeIn(PostedListing posted) {
+  for (const std::string& note : posted.notes) tellOnStandardError(note);
+  tableNames_ = std::move(posted.names);
   firstTableRaised_ = true;
-  tellListingNotes();
-  // A port that has just appeared and does not open yet is tried again shortly.
-  if (change.settling && watcher_) watcher_->tellAgainAfter(kSettlingRetry);
-  for (const std::string& name : change.removed) {
+  for (const std::string& name : posted.removed) {
     if (raised_.erase(name) > 0) onPortRemoved.fire(TData(name));
     if (portName_.empty() || !sameNameIgnoringCase(name, portName_)) continue;
     closePort();
@@ -98,17 +74,13 @@ void THIComAsync::doRelistPorts(const TData&) {
 
 void THIComAsync::raiseUnlistedPorts() {
   std::vector<std::string> names;
-  for (const CatalogPort& port : catalog_->ports())
-    if (raised_.insert(port.name).second) names.push_back(port.name);
+  for (const std::string& name : tableNames_)
+    if (raised_.insert(name).second) names.push_back(name);
   for (const std::string& name : names) onPortListed.fire(TData(name));
 }
 
 std::string THIComAsync::portRemovedText(const std::string& portName) {
   return cp1251FromUtf8("Порт ") + portName + cp1251FromUtf8(" отключён.");
-}
-
-void THIComAsync::tellListingNotes() {
-  for (const std::string& note : catalog_->takeNotes()) tellOnStandardError(note);
 }
 
 void THIComAsync::doOpenPort(const TData&) {
@@ -126,6 +98,7 @@ void THIComAsync::doOpenPort(const TData&) {
   }
   PortOutcome outcome;
   port_ = catalog_->open(listed->devicePath, outcome);
+  ++session_;
   if (!port_) {
     failOpen(listed->devicePath, outcome);
     return;
@@ -158,7 +131,9 @@ void THIComAsync::doOpenPort(const TData&) {
     failOpen(listed->devicePath, outcome);
     return;
   }
-  onOpenResult.fire(TData(number));
+  TData result(number);
+  result.chain(TData(static_cast<std::int32_t>(session_)));
+  onOpenResult.fire(result);
 }
 
 void THIComAsync::failOpen(const std::string& devicePath, const PortOutcome& outcome) {
@@ -218,7 +193,11 @@ void THIComAsync::doReadQueued(const TData& value) {
   const std::size_t count = wanted > 0 ? std::min(static_cast<std::size_t>(wanted), kLargestRead) : 0;
   // A read that could not be made delivers nothing; the loop's next wait tells whether the line
   // is still there.
-  if (const auto chunk = incoming_->take(count)) onReceived.fire(TData(*chunk));
+  if (const auto chunk = incoming_->take(count)) {
+    TData delivery(*chunk);
+    delivery.chain(TData(static_cast<std::int32_t>(session_)));
+    onReceived.fire(delivery);
+  }
 }
 
 void THIComAsync::receiveLoop(const std::stop_token& stop) {

@@ -1,14 +1,18 @@
 #pragma once
 // The serial port element: lists the ports, opens the picked one with LineSettings, writes what it
 // is handed and delivers what arrives, as chunks raised on a receive thread of its own.
-// The first listing runs on a listing thread of its own, so that trial opens that take seconds
-// hold nobody up; onPortsChanged tells when it is done, and the next re-list raises its ports.
-// Until then a re-list does nothing. A re-list raises every listed port not raised yet, in the
-// table's order, and the removal of those raised that went away; when the port picked last goes
-// away, it is closed and the sentence that says so is raised. From the first listing on,
-// onPortsChanged also tells (on a watcher thread of its own) that ports came or went.
+// Every listing, the first and each later one, runs on a listing worker (PortListingWorker.h), so
+// that no trial open holds the thread that asks; onPortsChanged tells that a listing changed
+// something, and the next re-list raises it: every listed port not raised yet, in the table's
+// order, and the removal of those raised that went away; when the port picked last went away, it
+// is closed and the sentence that says so is raised. A re-list with nothing to raise asks the
+// worker for a listing. The system's notices of ports that came or went (a watcher thread) ask
+// the worker directly.
+// Each open is a session with its own number, above every earlier one: onOpenResult and every
+// onReceived carry it chained behind their value, so that a unit can tell a late answer from an
+// earlier open.
 // Threads: doListPorts, doRelistPorts, doOpenPort, doClosePort and destruction (which waits for
-// the listing thread) on the user-interface thread; the listing thread raises onPortsChanged;
+// no listing) on the user-interface thread; the listing worker raises onPortsChanged;
 // doSend on any thread (the UI thread and the receive thread); the receive thread raises onQueued,
 // runs doReadQueued and raises onReceived with everything behind it.
 // A failed open writes one line to standard error with the device and the system's reason; a port
@@ -16,16 +20,19 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "elements/Points.h"
 #include "serial/IncomingChunks.h"
 #include "serial/PortCatalog.h"
+#include "serial/PortListingWorker.h"
 #include "serial/PortWatcher.h"
 #include "serial/ReplyCompleteness.h"
 #include "serial/SerialBackend.h"
@@ -49,14 +56,13 @@ class THIComAsync {
   Event onPortRemoved;  // text: the name of a listed port that went away
   // text: the sentence that the port picked last went away (Windows-1251), after it was closed
   Event onPickedPortRemoved;
-  // empty: the first listing is done (the listing thread), or ports came or went since the last
-  // listing (the watcher's thread)
+  // empty: a listing changed the table, or has something to tell (the listing worker's thread)
   Event onPortsChanged;
-  // integer: the port number, or 0 after any failure; a 0 for lack of permission carries the text
-  // that tells the user so as its chained second value
+  // integer: the port number, with the session number chained behind it; or 0 after any failure,
+  // where a 0 for lack of permission carries the text that tells the user so as its chained value
   Event onOpenResult;
   Event onQueued;      // integer: bytes waiting in the input queue (receive thread)
-  Event onReceived;    // text: one chunk (receive thread)
+  Event onReceived;    // text: one chunk, with its open's session number chained (receive thread)
   Event onSent;        // integer: bytes written (the caller's thread)
 
   DataLink PortName;
@@ -64,6 +70,11 @@ class THIComAsync {
   bool isOpen() const { return open_.load(); }
   // True once a re-list after the first listing's end has raised its ports (UI thread).
   bool portsListed() const { return firstTableRaised_; }
+  // Tests: every listing asked for so far has ended (any thread); one left something to raise.
+  bool listingIdle() const { return !listing_ || listing_->idle(); }
+  bool listingPosted() const { return listing_ && listing_->holdsPosted(); }
+  // The number of the open session, 0 while none was opened (UI thread).
+  std::uint32_t session() const { return session_; }
   // True while the receive thread waits or delivers; false once it has ended, also when the line
   // went away while the port stays logically open.
   bool receiving() const { return receiving_.load(); }
@@ -79,7 +90,8 @@ class THIComAsync {
   // The status-line sentence for a picked port that went away (Windows-1251 text).
   static std::string portRemovedText(const std::string& portName);
 
-  void tellListingNotes();
+  // Raises what a listing changed: removals first, then the listed ports not raised yet.
+  void takeIn(PostedListing posted);
   // Raises the listed ports not raised yet, in the table's order.
   void raiseUnlistedPorts();
   void failOpen(const std::string& devicePath, const PortOutcome& outcome);
@@ -89,16 +101,12 @@ class THIComAsync {
   std::shared_ptr<PortCatalog> catalog_;
   // The names raised by onPortListed and not removed since (UI thread).
   std::set<std::string> raised_;
-  bool listingStarted_ = false;    // UI thread
+  // The table's names as the last listing taken in left them (UI thread).
+  std::vector<std::string> tableNames_;
   bool firstTableRaised_ = false;  // UI thread
-  // Set by the listing thread at its end.
-  std::atomic<bool> firstListingDone_{false};
-  // A re-list was asked for while the first listing was under way, or the watcher told of a
-  // change: the re-list that raises the first table lists the machine again first.
-  std::atomic<bool> relistWanted_{false};
-  // Builds the first table; joined at destruction.
-  std::jthread listingThread_;
+  std::unique_ptr<PortListingWorker> listing_;
   std::string portName_;
+  std::uint32_t session_ = 0;  // set on the UI thread before the receive thread starts
   std::atomic<bool> open_{false};
   std::atomic<bool> receiving_{false};
   std::atomic<bool> readInDelivery_{false};
@@ -110,6 +118,6 @@ class THIComAsync {
   // The receive thread's own, while it runs; doReadQueued takes the chunk's bytes from it.
   IncomingChunks* incoming_ = nullptr;
   std::jthread receiveThread_;
-  // Last, so that it is stopped first.
+  // Last, so that it is stopped first: it asks the listing worker.
   std::unique_ptr<PortWatcher> watcher_;
 };

@@ -85,7 +85,7 @@ std::string PortCatalog::defaultDeviceRoot() { return "/dev"; }
 std::vector<std::string> PortCatalog::defaultLockDirectories() { return {"/run/lock", "/var/lock"}; }
 
 std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
-  for (const CatalogPort& port : ports())
+  for (const CatalogPort& port : tableCopy())
     if (sameNameIgnoringCase(port.name, portName)) return port;
   return std::nullopt;
 }
@@ -95,12 +95,12 @@ std::string PortCatalog::accessDeniedText(const std::string& devicePath) {
 }
 
 PortOutcome PortCatalog::tryOpen(const std::string& devicePath) const {
-  if (accessDenied_.count(devicePath)) return {PortError::AccessDenied, std::system_category().message(EACCES)};
+  if (accessDeniedTo(devicePath)) return {PortError::AccessDenied, std::system_category().message(EACCES)};
   return SerialBackend::tryOpen(devicePath, lockDirectories_);
 }
 
 std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, PortOutcome& outcome) const {
-  if (accessDenied_.count(devicePath)) {
+  if (accessDeniedTo(devicePath)) {
     outcome = {PortError::AccessDenied, std::system_category().message(EACCES)};
     return nullptr;
   }

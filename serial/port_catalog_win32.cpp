@@ -122,7 +122,7 @@ std::vector<std::string> PortCatalog::defaultLockDirectories() { return {}; }
 std::optional<CatalogPort> PortCatalog::portFor(std::string_view portName) {
   // Any name opens "\\.\" + the name as taken; a listed one brings what the listing knows of it.
   CatalogPort port{std::string(portName), devRoot_ + std::string(portName), "", false, std::string(portName)};
-  for (const CatalogPort& listed : ports()) {
+  for (const CatalogPort& listed : tableCopy()) {
     if (!sameNameIgnoringCase(listed.name, portName)) continue;
     port.entry = listed.entry;
     port.usbBridge = listed.usbBridge;
@@ -137,12 +137,12 @@ std::string PortCatalog::accessDeniedText(const std::string& devicePath) {
 }
 
 PortOutcome PortCatalog::tryOpen(const std::string& devicePath) const {
-  if (accessDenied_.count(devicePath)) return PortOutcome{portErrorFromWindows(ERROR_ACCESS_DENIED, PortStep::Open), windowsErrorText(ERROR_ACCESS_DENIED)};
+  if (accessDeniedTo(devicePath)) return PortOutcome{portErrorFromWindows(ERROR_ACCESS_DENIED, PortStep::Open), windowsErrorText(ERROR_ACCESS_DENIED)};
   return SerialBackend::tryOpen(devicePath, lockDirectories_);
 }
 
 std::unique_ptr<SerialBackend> PortCatalog::open(const std::string& devicePath, PortOutcome& outcome) const {
-  if (accessDenied_.count(devicePath)) {
+  if (accessDeniedTo(devicePath)) {
     outcome = PortOutcome{portErrorFromWindows(ERROR_ACCESS_DENIED, PortStep::Open), windowsErrorText(ERROR_ACCESS_DENIED)};
     return nullptr;
   }

@@ -25,8 +25,11 @@ using Names = std::vector<std::string>;
 
 std::string statusText(const TClassSimpleForm_24C8870& unit) { return unit.statusLine().text().toStr(); }
 
+// The list once the listing that opening it asked for has been done and taken in.
 Names afterOpeningTheList(TClassSimpleForm_24C8870& unit) {
   user::openList(unit.portList());
+  const THIComAsync& port = unit.serialPort();
+  EXPECT_TRUE(waitFor([&] { return port.listingIdle() && !port.listingPosted(); }, kSoon)) << "the listing did not end";
   takeQueuedMessages();
   return user::entries(unit.portList());
 }
@@ -81,7 +84,9 @@ TEST(PortListTest, TheWindowRunsWhileAPortIsStillBeingTriedAndTheListFillsAfter)
         EXPECT_TRUE(unit.mainWindow().native().shown());
         ASSERT_TRUE(waitFor([&] { return hold.trying(); }, kSoon)) << "the listing is not under way";
         // Opening the list, or a port plugged in, asks for a re-list: the listing's end brings it.
-        EXPECT_EQ(afterOpeningTheList(unit), Names{});
+        user::openList(unit.portList());
+        takeQueuedMessages();
+        EXPECT_EQ(user::entries(unit.portList()), Names{});
         rig.plugIn(2);
         letTheLoopRun(100ms);
         EXPECT_EQ(user::entries(unit.portList()), Names{});
@@ -122,7 +127,8 @@ TEST(PortListTest, OpeningTheListAddsNewPortsUnderTheNextNumberAndDropsGoneOnes)
   EXPECT_EQ(text(rig.device(2).report().received), "");
 }
 
-// A port let go by another program brings no notice from the system: opening the list finds it.
+// A port let go by another program brings no notice from the system: opening the list finds it,
+// once a few seconds have passed since it was tried in vain (not at every opening of the list).
 TEST(PortListTest, APortLetGoByItsHolderIsListedWhenTheListIsOpened) {
   ProgramRig rig({DeviceSettings{}, DeviceSettings{}});
   auto holder = std::make_unique<PortHeldElsewhere>(rig.devicePath(0));
@@ -131,7 +137,8 @@ TEST(PortListTest, APortLetGoByItsHolderIsListedWhenTheListIsOpened) {
     EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});  // ttyUSB1
     EXPECT_EQ(afterOpeningTheList(unit), Names{"COM1"});
     holder.reset();
-    EXPECT_EQ(afterOpeningTheList(unit), (Names{"COM1", "COM2"}));
+    EXPECT_TRUE(waitFor([&] { return afterOpeningTheList(unit) == Names{"COM1", "COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
     user::closeWindow(unit);
   });
   EXPECT_EQ(exitCode, 0);
@@ -210,24 +217,97 @@ TEST(PortListTest, APickThatArrivesAfterIdentificationIsIgnored) {
   EXPECT_TRUE(rig.device(1).report().received.empty());
 }
 
-TEST(PortListTest, AfterIdentificationTheListStaysAsItIs) {
+// A re-list that tries a port for long (a paired Bluetooth COM port's open takes seconds, then
+// fails) runs beside the window: the list opens at once while that trial is still under way.
+TEST(PortListTest, AReListTryingAPortForLongDoesNotHoldTheOpeningOfTheList) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
+  TrialHold hold;
+  rig.holdTrialOf(1, [&hold] { hold.whileTrying(); });
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    rig.plugIn(1);
+    // The system's notice of the new port starts its trial; the message loop runs meanwhile.
+    ASSERT_TRUE(waitFor([&] { return hold.trying(); }, kSoon)) << "the window waited for the trial";
+    user::openList(unit.portList());
+    takeQueuedMessages();
+    EXPECT_TRUE(hold.trying()) << "the opening of the list waited for the trial";
+    EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});
+    hold.letGo();
+    EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM1", "COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(hold.letGoInTime()) << "the trial was not let go by the session: the window waited for it";
+}
+
+// The user picks another port while the device on the first is being found (its reply accepted,
+// the window not told yet): one of the two wins whole. Here the identification does: the other
+// port is not opened, and the first stays open and identified.
+TEST(PortListTest, APickRacingTheIdentificationOpensNoOtherPort) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}});
+  TrialHold statusHold;  // the same kind of hold, here on the receive thread
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    unit.identificationUnit().onStatus.link([&](const TData& status) {
+      statusHold.whileTrying();
+      unit.statusLine().doText(status);
+    });
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitFor([&] { return statusHold.trying(); }, kSoon)) << "no reply was judged";
+    user::pick(unit, 1);
+    statusHold.letGo();
+    EXPECT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    EXPECT_EQ(unit.serialPort().currentPortName(), "COM1");
+    EXPECT_TRUE(unit.serialPort().isOpen());
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(statusHold.letGoInTime()) << "the pick waited for the delivery under way";
+  EXPECT_EQ(text(rig.device(1).report().received), "") << "the other port was opened and asked";
+}
+
+// The adapter pulled out after its device was identified, before "Записать": the user is told and
+// may pick again.
+TEST(PortListTest, TheIdentifiedPortPulledOutBeforeTheUploadIsToldAndAnotherCanBePicked) {
+  ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
+  const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
+    user::pick(unit, 0);
+    ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    rig.plugIn(1);
+    rig.unplug(0);
+    EXPECT_TRUE(waitFor([&] { return statusText(unit) == cp1251FromUtf8("Порт COM1 отключён."); }, kSoon))
+        << statusText(unit);
+    EXPECT_TRUE(waitForView(unit, views::kChoosingPort, kSoon)) << currentView(unit);
+    EXPECT_FALSE(unit.serialPort().isOpen());
+    EXPECT_TRUE(waitFor([&] { return user::entries(unit.portList()) == Names{"COM2"}; }, kSoon))
+        << testing::PrintToString(user::entries(unit.portList()));
+    user::pick(unit, 0);
+    EXPECT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
+    EXPECT_EQ(unit.serialPort().currentPortName(), "COM2");
+    user::closeWindow(unit);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(text(rig.device(1).report().received), "VERS");
+}
+
+// Once "Записать" was pressed the list is left alone: a port that comes or goes changes neither the
+// list nor the upload under way.
+TEST(PortListTest, OnceTheUploadStartedTheListStaysAsItIs) {
   ProgramRig rig({DeviceSettings{}, DeviceSettings{}}, {}, {.pluggedInLater = {1}});
   const int exitCode = rig.run([&](TClassSimpleForm_24C8870& unit) {
     user::pick(unit, 0);
     ASSERT_TRUE(waitForView(unit, views::kIdentified, kSoon)) << currentView(unit);
     const std::string identified = statusText(unit);
+    user::pressWrite(unit);
     rig.plugIn(1);
     rig.unplug(0);
-    // The list is disabled, so the user cannot open it; were it asked to, nothing changes.
-    EXPECT_FALSE(user::enabled(unit.portList()));
     unit.portList().onDropDown.fire(TData());
-    takeQueuedMessages();
+    EXPECT_TRUE(waitForView(unit, views::kSuccess, 60s)) << currentView(unit);
     EXPECT_EQ(user::entries(unit.portList()), Names{"COM1"});
     EXPECT_EQ(statusText(unit), identified);
-    EXPECT_TRUE(unit.serialPort().isOpen());
-    user::closeWindow(unit);
+    user::pressOk(unit);
   });
   EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(rig.device(0).waitForPusk(kSoon));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ std::string statusLine(const std::string& device, const std::string& version) {
 class IdentificationUnit : public ::testing::Test {
  protected:
   IdentificationUnit() {
-    const char* names[] = {"onSend", "onStatus", "onOpenPort", "onNotFound", "onFound"};
-    for (int k = 0; k < 5; ++k) {
+    const char* names[] = {"onSend", "onStatus", "onOpenPort", "onNotFound", "onFound", "onPickAccepted"};
+    for (int k = 0; k < 6; ++k) {
       std::string name = names[k];
       unit.event(k).link([this, name](const TData& v) {
         fired.push_back({name, v.kind(), v.toStr()});
@@ -218,5 +218,68 @@ TEST_F(IdentificationUnit, NothingFiresWhileDispatchIsOff) {
   unit.doIdentify(TData(0));
   EXPECT_TRUE(fired.empty());
 }
+
+// A value with a session number chained behind it, as the serial port element raises them.
+TData inSession(TData value, int session) {
+  value.chain(TData(session));
+  return value;
+}
+
+// The user's picks against the device's replies, each open a session of its own: a pick counts
+// only while no device has been identified, and a reply from an open that a pick has left, or from
+// an earlier open, is judged by nobody.
+struct SessionStep {
+  enum Kind { Opened, Reply, Pick, PortGone } kind;
+  int session = 0;  // of the open or the reply
+};
+
+struct SessionCase {
+  const char* name;
+  std::vector<SessionStep> steps;
+  std::vector<std::string> eventsAfterFirstOpen;  // names, in firing order
+  int identifiedAfter;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+class IdentificationSessions : public IdentificationUnit, public testing::WithParamInterface<SessionCase> {};
+
+TEST_P(IdentificationSessions, APickAndTheAcceptedReplyExcludeEachOther) {
+  const std::string good = "TARVENMOLIX D V";
+  bool opened = false;
+  for (const SessionStep& step : GetParam().steps) {
+    switch (step.kind) {
+      case SessionStep::Opened:
+        unit.doIdentify(inSession(TData(1), step.session));
+        if (!opened) fired.clear();
+        opened = true;
+        break;
+      case SessionStep::Reply: unit.doReply(inSession(TData(good), step.session)); break;
+      case SessionStep::Pick: unit.doPickPort(TData("COM2")); break;
+      case SessionStep::PortGone: unit.doForgetDevice(TData()); break;
+    }
+  }
+  std::vector<std::string> names;
+  for (const Fired& f : fired) names.push_back(f.event);
+  EXPECT_EQ(names, GetParam().eventsAfterFirstOpen);
+  EXPECT_EQ(identified(), GetParam().identifiedAfter);
+}
+
+using Step = SessionStep;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, IdentificationSessions,
+    testing::Values(
+        SessionCase{"ReplyThenPick", {{Step::Opened, 1}, {Step::Reply, 1}, {Step::Pick}}, {"onStatus", "onFound"}, 1},
+        SessionCase{"PickThenLateReply", {{Step::Opened, 1}, {Step::Pick}, {Step::Reply, 1}}, {"onPickAccepted"}, 0},
+        SessionCase{"ReplyFromAnEarlierOpen", {{Step::Opened, 1}, {Step::Opened, 2}, {Step::Reply, 1}}, {"onSend"}, 0},
+        SessionCase{"ReplyToTheOpenAfterAPick",
+                    {{Step::Opened, 1}, {Step::Pick}, {Step::Opened, 2}, {Step::Reply, 2}},
+                    {"onPickAccepted", "onSend", "onStatus", "onFound"},
+                    1},
+        SessionCase{"PortGoneAfterIdentification",
+                    {{Step::Opened, 1}, {Step::Reply, 1}, {Step::PortGone}, {Step::Reply, 1}, {Step::Pick}},
+                    {"onStatus", "onFound", "onPickAccepted"},
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

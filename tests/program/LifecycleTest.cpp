@@ -24,7 +24,7 @@ const std::vector<std::string> kCreationOrder = {
     "windowEnableMerge", "finishShowFan", "okButton", "successText", "successFan",
     "successShowValue", "errorViewValue", "errorFan", "errorViewFan", "errorPicture",
     "errorViewGate", "gateCloser", "doneSwitch", "errorCheck", "successDelay", "windowClosedFan",
-    "relistCheck", "pickCheck", "taskbarEntry"};
+    "uploadStartedSwitch", "relistCheck", "portGoneFan", "listUnlocker", "writeLocker", "taskbarEntry"};
 
 // One run of the entry, with the information box replaced by a recorder and the window closed
 // by the user as soon as the message loop runs.

@@ -1,6 +1,7 @@
 #pragma once
-// The serial port element's first listing taken in as the window takes it: the element lists on a
-// thread of its own and tells the end by onPortsChanged; a re-list then raises the table.
+// The serial port element's listings taken in as the window takes them: the element lists on a
+// worker thread of its own and tells by onPortsChanged that a listing changed something; a re-list
+// then raises it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "serial/THIComAsync.h"
 
@@ -39,4 +41,28 @@ inline void listPortsAndTakeThemIn(THIComAsync& com, std::chrono::seconds limit 
     lock.unlock();
     com.doRelistPorts(TData());
   }
+}
+
+// Waits until every listing asked for has ended and what they left has been raised.
+inline void takeInEveryListing(THIComAsync& com, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    while (!com.listingIdle()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "a listing did not end";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!com.listingPosted()) return;
+    com.doRelistPorts(TData());
+  }
+}
+
+// A re-list as opening the list asks for one, done and raised: first what earlier listings left,
+// then a listing of the machine as it is now.
+inline void relistAndTakeIn(THIComAsync& com) {
+  takeInEveryListing(com);
+  com.doRelistPorts(TData());  // nothing waits to be raised: asks for a listing
+  takeInEveryListing(com);
 }

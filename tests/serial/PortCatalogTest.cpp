@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -335,6 +336,76 @@ TEST_F(PortCatalogTest, AHeldPortIsListedOnceItsHolderLetsGo) {
   EXPECT_EQ(catalog->relist().added, std::vector<std::string>{"COM1"});
 }
 
+// Most re-lists come from the user opening the list: a port tried in vain (held, or a paired
+// Bluetooth port whose open takes seconds and fails) is tried again only once the re-list's wait
+// has passed since, or when the caller says not to wait (the system told of a device event).
+TEST_F(PortCatalogTest, APortTriedInVainIsTriedAgainOnlyAfterItsWait) {
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  auto catalog = tree_.catalog();
+  std::atomic<int> trials{0};
+  catalog->holdTrialOf(tree_.devicePath("ttyUSB0"), [&trials] { ++trials; });
+  const HelperProcess holder = HelperProcess::holdingLockOn(tree_.devicePath("ttyUSB0"));
+  ASSERT_TRUE(catalog->ports().empty());
+  ASSERT_EQ(trials.load(), 1);
+  struct Step {
+    std::chrono::steady_clock::duration wait;
+    int trialsAfter;
+  };
+  const Step steps[] = {{1h, 1}, {1h, 1}, {0s, 2}, {1h, 2}, {1ns, 3}};
+  for (const Step& step : steps) {
+    EXPECT_TRUE(catalog->relist(step.wait).added.empty());
+    EXPECT_EQ(trials.load(), step.trialsAfter) << "after a re-list that waits " << step.wait.count();
+  }
+}
+
+// Keeps a trial open under way until the test lets it go (or a generous limit passes).
+class TrialHold {
+ public:
+  void whileTrying() {
+    std::unique_lock lock(mutex_);
+    trying_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, 30s, [&] { return letGo_; });
+    trying_ = false;
+  }
+  bool waitUntilTrying() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return trying_; });
+  }
+  bool trying() const {
+    std::lock_guard lock(mutex_);
+    return trying_;
+  }
+  void letGo() {
+    std::lock_guard lock(mutex_);
+    letGo_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool trying_ = false;
+  bool letGo_ = false;
+};
+
+// The program ends while a port is still being tried: the element goes without waiting for that
+// trial, which ends on the listing's own thread.
+TEST_F(PortCatalogTest, TheElementGoesWithoutWaitingForATrialUnderWay) {
+  dispatch::ScopedSwitch on(true);
+  tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
+  auto catalog = tree_.catalog();
+  const auto hold = std::make_shared<TrialHold>();  // the trial may outlive this test's frame
+  catalog->holdTrialOf(tree_.devicePath("ttyUSB0"), [hold] { hold->whileTrying(); });
+  {
+    THIComAsync com(catalog);
+    com.doListPorts(TData());
+    ASSERT_TRUE(hold->waitUntilTrying()) << "the listing did not start";
+  }
+  EXPECT_TRUE(hold->trying()) << "the element waited for the trial";
+  hold->letGo();
+}
+
 TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) {
   dispatch::ScopedSwitch on(true);
   tree_.addEntry("ttyUSB0", terminalFor("ttyUSB0"));
@@ -346,11 +417,11 @@ TEST_F(PortCatalogTest, ANewPortThatDoesNotOpenYetIsTriedAgainBeforeItIsJudged) 
   std::optional<HelperProcess> prober = HelperProcess::holdingLockOn(terminal);
   tree_.addEntry("ttyUSB1", terminal);
   testing::internal::CaptureStderr();
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not judged held yet
   EXPECT_EQ(names.texts(), std::vector<std::string>{"COM1"});
   prober.reset();
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(names.texts(), (std::vector<std::string>{"COM1", "COM2"}));
 }
 
@@ -379,7 +450,7 @@ TEST_P(HeldPortNotes, NameTheProcessThatHoldsThePort) {
   THIComAsync com(tree_.catalog());
   testing::internal::CaptureStderr();
   listPortsAndTakeThemIn(com);
-  com.doRelistPorts(TData());  // told once, not at every re-list
+  relistAndTakeIn(com);  // told once, not at every re-list
   const std::string standardError = testing::internal::GetCapturedStderr();
   EXPECT_EQ(standardError, "tarvenmolix-bootloader: " + tree_.devicePath("ttyUSB0") + " is not listed: " +
                                GetParam().told + ", held by process " + std::to_string(holder.pid()) + " (" +
@@ -408,13 +479,13 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
   const std::string terminal = terminals_["ttyUSB1"]->slavePath();
 
   tree_.removeEntry("ttyUSB0");  // another port: the open one stays as it is
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(removedNames.texts(), std::vector<std::string>{"COM1"});
   EXPECT_EQ(told.size(), 0u);
   EXPECT_TRUE(com.isOpen());
 
   tree_.removeEntry("ttyUSB1");
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(removedNames.texts(), (std::vector<std::string>{"COM1", "COM2"}));
   EXPECT_EQ(told.texts(), std::vector<std::string>{cp1251FromUtf8("Порт COM2 отключён.")});
   EXPECT_FALSE(com.isOpen());
@@ -427,7 +498,7 @@ TEST_F(PortCatalogTest, ThePickedPortGoingAwayIsClosedAndTold) {
 
   // Plugged in again, it is listed under its name again.
   tree_.addEntry("ttyUSB1", terminal);
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(listedNames.texts(), (std::vector<std::string>{"COM1", "COM2", "COM2"}));
   EXPECT_EQ(told.size(), 1u);
 }
@@ -470,7 +541,7 @@ TEST_P(PortlessAdapterNotes, NameTheAdapterAndBrlttyOnceWhileItHasNoPort) {
   com.onPortListed.link(names.point());
   testing::internal::CaptureStderr();
   listPortsAndTakeThemIn(com);
-  com.doRelistPorts(TData());  // told once, not at every listing
+  relistAndTakeIn(com);  // told once, not at every listing
   const std::string standardError = testing::internal::GetCapturedStderr();
   std::string expected;
   for (const std::string& adapter : c.toldOf) expected += brlttyLineFor(adapter);

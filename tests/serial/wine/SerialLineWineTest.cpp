@@ -259,12 +259,46 @@ TEST(PortListingTest, AMappingAddedWhileRunningIsListedAtTheNextRelistAndLeavesW
   const std::wstring port = L"COM5";
   RegSetValueExW(key, L"\\Device\\Serial4", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
                  static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t)));
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(listed, std::vector<std::string>{kMappedPort});
 
   RegDeleteValueW(key, L"\\Device\\Serial4");
-  com.doRelistPorts(TData());
+  relistAndTakeIn(com);
   EXPECT_EQ(removed, std::vector<std::string>{kMappedPort});
+  RegCloseKey(key);
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+}
+
+// A port that Windows lists while the element runs but that does not open yet (its driver still
+// settling, or another program probing it) is tried again shortly without being asked, and is
+// listed once it opens.
+TEST(PortListingTest, ANewPortThatDoesNotOpenYetIsTriedAgainUntilItOpens) {
+  dispatch::ScopedSwitch dispatchOn{true};
+  constexpr const wchar_t* kKey = L"Software\\TarvenmolixTest\\Settling";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  auto catalog = std::make_shared<PortCatalog>("Software\\TarvenmolixTest\\Settling");
+  catalog->denyAccessTo("\\\\.\\COM5");
+  THIComAsync com(catalog);
+  std::vector<std::string> listed;
+  com.onPortListed.link([&](const TData& v) { listed.push_back(v.toStr()); });
+  listPortsAndTakeThemIn(com);
+
+  const std::wstring port = L"COM5";
+  RegSetValueExW(key, L"\\Device\\Serial4", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()),
+                 static_cast<DWORD>((port.size() + 1) * sizeof(wchar_t)));
+  relistAndTakeIn(com);
+  EXPECT_TRUE(listed.empty());
+  catalog->allowAccessTo("\\\\.\\COM5");
+  // Nobody asks for a listing from here on; what the element's own listings find is taken in.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (listed.empty() && std::chrono::steady_clock::now() < deadline) {
+    if (com.listingPosted()) com.doRelistPorts(TData());
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{kMappedPort});
+  RegDeleteValueW(key, L"\\Device\\Serial4");
   RegCloseKey(key);
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
 }
