@@ -113,7 +113,7 @@ int runDevices(const Request& request, const PortMachine& machine) {
     tellError(request.all ? "no ports to write to: none is listed" : "name at least one PORT (see --help)");
     return static_cast<int>(request.all ? ExitCode::PortUnusable : ExitCode::Usage);
   }
-  const ResolvedPorts resolved = resolvePorts(words, machine);
+  const ResolvedPorts resolved = resolvePorts(words, machine, request.wait || request.repeat);
   if (resolved.refusal != ExitCode::Success) {
     tellError(resolved.reason);
     return static_cast<int>(resolved.refusal);
@@ -176,7 +176,6 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                kProgram);
   app.footer(std::string(kExitCodeTable));
   app.set_version_flag("--version", [] { return versionText(); }, "Print the program's and the image's version");
-  app.require_subcommand(1);
 
   CLI::App* list = app.add_subcommand("list", "List the serial ports as the window lists them, with their adapters");
   list->add_flag("--watch", request.watch, "Go on printing ports that come and go, until interrupted");
@@ -219,6 +218,10 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     return static_cast<int>(ExitCode::Usage);
   }
 
+  if (app.get_subcommands().empty()) {
+    tellError(std::string("name a command: list, identify or write (see ") + kProgram + " --help)");
+    return static_cast<int>(ExitCode::Usage);
+  }
   const PortMachine machine = machineFromEnvironment();
   try {
     if (list->parsed()) return listPorts(machine, request.watch);

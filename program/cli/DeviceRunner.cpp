@@ -210,7 +210,7 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
     sink_.deliver(told);
     return result;
   };
-  const bool waiting = settings_.waitForDevice || (settings_.repeat && cycle > 1);
+  const bool waiting = settings_.waitForDevice || settings_.repeat;
   if (waiting) sink_.deliver(event(DeviceEvent::Kind::Waiting, cycle));
 
   // Open, ask "VERS", and wait for the answer; while waiting for a device, again and again.
@@ -264,9 +264,11 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
     return finish(ExitCode::Interrupted, "interrupted during the upload");
   }
   if (const std::optional<TData> error = units->read([&] { return units->uploadError_; })) {
+    // Silence on a line that has gone away is a pulled-out adapter, not a silent device.
+    const bool lineGone = units->lineGone();
     units->close();
     if (error->isInt() && error->toInt() == TClassMultiElementEx_2538BB0::kSilentTicksLimit)
-      return units->lineGone() ? finish(ExitCode::PortLost, "the port went away during the upload")
+      return lineGone ? finish(ExitCode::PortLost, "the port went away during the upload")
                                : finish(ExitCode::DeviceSilent, "the device fell silent during the upload");
     return finish(ExitCode::PageRefused, "the device refused page " + std::to_string(result.page + 1) +
                                              " (it answered " + error->toStr() + ", not the running checksum)");

@@ -54,7 +54,7 @@ ExitCode refusalOf(const PortOutcome& outcome) {
 
 }  // namespace
 
-ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMachine& machine) {
+ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMachine& machine, bool mayBeAbsent) {
   ResolvedPorts resolved;
   std::vector<std::string> sameDevices;  // each port's device with links followed
   for (const std::string& word : words) {
@@ -63,7 +63,11 @@ ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMach
       return refused;
     PortDevice device;
     const PortOutcome inspected = inspectPortDevice(devicePath, machine.listingRoot, device);
-    if (inspected.failed()) return {refusalOf(inspected), word + ": " + inspected.detail, {}};
+    if (inspected == PortError::NotFound && mayBeAbsent) {
+      device.entry = std::filesystem::path(devicePath).filename().string();
+    } else if (inspected.failed()) {
+      return {refusalOf(inspected), word + ": " + inspected.detail, {}};
+    }
     std::error_code error;
     const std::string same = std::filesystem::canonical(devicePath, error).string();
     for (std::size_t i = 0; i < sameDevices.size(); ++i)

@@ -23,4 +23,5 @@ struct ResolvedPorts {
   std::vector<CatalogPort> ports;  // in the order named; `name` holds the word as given
 };
 
-ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMachine& machine);
+// `mayBeAbsent`: a path that names nothing yet is taken (a device plugged in later, --wait).
+ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMachine& machine, bool mayBeAbsent = false);

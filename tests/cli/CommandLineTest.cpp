@@ -282,6 +282,58 @@ TEST_P(Interrupt, StopsEveryUploadAndReleasesThePorts) {
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGHUP, SIGTERM),
                          [](const auto& info) { return std::string(strsignal(info.param)).substr(0, 4); });
 
+// A scratch folder for links that stand for a port that comes and goes.
+struct ScratchFolder {
+  ScratchFolder() {
+    path = (fs::temp_directory_path() / "tarvenmolix-cli-XXXXXX").string();
+    if (!::mkdtemp(path.data())) throw std::runtime_error("mkdtemp");
+  }
+  ~ScratchFolder() { fs::remove_all(path); }
+  std::string path;
+};
+
+bool isEvent(const std::string& line, const std::string& kind, int cycle = 1) {
+  const json event = json::parse(line, nullptr, false);
+  return event.is_object() && event.value("event", "") == kind && event.value("cycle", 1) == cycle;
+}
+
+TEST(Wait, ADevicePluggedInLaterIsUpdated) {
+  ScratchFolder scratch;
+  const std::string port = scratch.path + "/port";
+  ProgramProcess program({"write", "--wait", "--json", port}, kShortTimes);
+  ASSERT_TRUE(program.readUntil([](const std::string& line) { return isEvent(line, "waiting"); }));
+  SimulatedDevice device;
+  fs::create_symlink(device.path(), port);
+  const ProgramRunResult run = program.finish();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(device.tookWholeImage());
+}
+
+// The jig's loop: a device is done, goes, the next one comes and is updated; a stop while it waits
+// for the third ends the loop as a success.
+TEST(Repeat, UpdatesEachDeviceThatComesUntilStopped) {
+  ScratchFolder scratch;
+  const std::string port = scratch.path + "/port";
+  auto first = std::make_unique<SimulatedDevice>();
+  fs::create_symlink(first->path(), port);
+  ProgramProcess program({"write", "--repeat", "--json", port}, kShortTimes);
+  ASSERT_TRUE(program.readUntil([](const std::string& line) { return isEvent(line, "done"); }));
+  EXPECT_TRUE(first->tookWholeImage());
+  fs::remove(port);
+  ASSERT_TRUE(program.readUntil([](const std::string& line) { return isEvent(line, "waiting", 2); }));
+  SimulatedDevice second;
+  fs::create_symlink(second.path(), port);
+  ASSERT_TRUE(program.readUntil([](const std::string& line) { return isEvent(line, "done", 2); }));
+  EXPECT_TRUE(second.tookWholeImage());
+  fs::remove(port);
+  ASSERT_TRUE(program.readUntil([](const std::string& line) { return isEvent(line, "waiting", 3); }));
+  program.signal(SIGINT);
+  const ProgramRunResult run = program.finish();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const json summary = jsonLines(run).back();
+  EXPECT_EQ(summary["devices"][0]["devices_done"], 2);
+}
+
 TEST(JsonOutput, APipeThatClosesDoesNotStopTheUpload) {
   SimulatedDevice device;
   ProgramProcess program({"write", "--json", device.path()}, kShortTimes);
