@@ -334,6 +334,65 @@ TEST(Repeat, UpdatesEachDeviceThatComesUntilStopped) {
   EXPECT_EQ(summary["devices"][0]["devices_done"], 2);
 }
 
+// A small machine: two USB adapters whose ttys lead to the simulated devices' terminals, laid out
+// as sysfs lays them out (the tty's device inside the USB device's folder, which carries the ids).
+struct AdapterMachine {
+  AdapterMachine(const std::vector<std::string>& terminals) {
+    const std::vector<std::pair<const char*, const char*>> adapters = {{"1-1.4", "A5069RR4"}, {"1-1.5", "B7734QX1"}};
+    for (std::size_t i = 0; i < terminals.size(); ++i) {
+      const std::string entry = "ttyUSB" + std::to_string(i);
+      const fs::path usb = fs::path(scratch.path) / "usb" / adapters[i].first;
+      const fs::path port = usb / (std::string(adapters[i].first) + ":1.0") / entry;
+      fs::create_directories(port);
+      std::ofstream(usb / "idVendor") << "0403\n";
+      std::ofstream(usb / "idProduct") << "6001\n";
+      std::ofstream(usb / "manufacturer") << "FTDI\n";
+      std::ofstream(usb / "serial") << adapters[i].second << "\n";
+      fs::create_directories(fs::path(scratch.path) / "sys" / entry);
+      fs::create_directory_symlink(port, fs::path(scratch.path) / "sys" / entry / "device");
+      fs::create_directories(fs::path(scratch.path) / "dev");
+      fs::create_symlink(terminals[i], fs::path(scratch.path) / "dev" / entry);
+    }
+    fs::create_directories(fs::path(scratch.path) / "lock");
+  }
+  std::map<std::string, std::string> environment() const {
+    std::map<std::string, std::string> values = kShortTimes;
+    values["TARVENMOLIX_TTY_CLASS"] = scratch.path + "/sys";
+    values["TARVENMOLIX_DEV_ROOT"] = scratch.path + "/dev";
+    values["TARVENMOLIX_LOCK_DIR"] = scratch.path + "/lock";
+    return values;
+  }
+  ScratchFolder scratch;
+};
+
+TEST(List, TellsEachPortWithItsAdapter) {
+  SimulatedDevice first, second;
+  AdapterMachine machine({first.path(), second.path()});
+  const ProgramRunResult run = runProgram({"list"}, machine.environment());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.lines(), ::testing::ElementsAre(
+                               ::testing::MatchesRegex("COM1  .*/dev/ttyUSB0  0403:6001 FTDI serial=A5069RR4 usb=1-1.4"),
+                               ::testing::MatchesRegex("COM2  .*/dev/ttyUSB1  0403:6001 FTDI serial=B7734QX1 usb=1-1.5")));
+  // Listing tries each port without a byte written.
+  EXPECT_TRUE(first.simulator.report().received.empty());
+}
+
+// A selector names the adapter, whatever number its port got today; only that device is asked.
+TEST(List, SelectorsNameTheAdapter) {
+  SimulatedDevice first, second;
+  AdapterMachine machine({first.path(), second.path()});
+  for (const std::string selector : {"serial=B7734QX1", "usb=1-1.5", "COM2"}) {
+    const ProgramRunResult run = runProgram({"identify", "--json", selector}, machine.environment());
+    EXPECT_EQ(run.exitCode, 0) << selector << run.err;
+    EXPECT_EQ(jsonLines(run).back()["devices"][0]["result"], "success") << selector;
+  }
+  EXPECT_TRUE(first.simulator.report().received.empty());
+  EXPECT_EQ(second.simulator.report().identificationRequests, 3u);
+  const ProgramRunResult unknown = runProgram({"identify", "serial=NOSUCH"}, machine.environment());
+  EXPECT_EQ(unknown.exitCode, 3);
+  EXPECT_THAT(unknown.err, ::testing::HasSubstr("serial=NOSUCH"));
+}
+
 TEST(JsonOutput, APipeThatClosesDoesNotStopTheUpload) {
   SimulatedDevice device;
   ProgramProcess program({"write", "--json", device.path()}, kShortTimes);
