@@ -82,10 +82,8 @@ PortOutcome inspectPortDevice(const std::string& devicePath, const std::string& 
   ::close(fd);
   if (!terminal) return {PortError::NotATerminal, devicePath + " is not a serial terminal"};
 
-  std::error_code error;
-  const fs::path resolved = fs::canonical(devicePath, error);
   device.devicePath = devicePath;
-  device.entry = (error ? fs::path(devicePath) : resolved).filename().string();
+  device.entry = fs::path(sameDeviceKey(devicePath)).filename().string();
   const fs::path classEntry = fs::path(listingRoot) / device.entry;
   for (const TtyEntry& tty : ttyEntriesFromFolder(listingRoot, "/dev"))
     if (tty.name == device.entry) device.usbBridge = tty.usbBridge;
@@ -100,8 +98,8 @@ std::vector<PortDevice> portDevices(const std::string& listingRoot, const std::s
   return devices;
 }
 
-std::string adapterIdText(const PortAdapter& adapter) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%04x", adapter.vendor, adapter.product);
-  return text;
+std::string sameDeviceKey(const std::string& devicePath) {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(devicePath, error);
+  return error ? devicePath : resolved.string();
 }

@@ -1,9 +1,5 @@
 #include "CommandLine.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 #include "program/cli/Interruption.h"
 #include "program/cli/PortList.h"
 #include "program/cli/PortResolution.h"
+#include "program/cli/Wakeups.h"
 #include "elements/Dispatch.h"
 #include "resources/EmbeddedFirmware.h"
 
@@ -84,23 +81,18 @@ ExitCode overallCode(const std::vector<PortSummary>& ports) {
   return ExitCode::Success;
 }
 
-// Waits for every runner to end; a signal meanwhile asks them all to stop, and they are waited for.
-void waitForRunners(std::vector<std::jthread>& runners, int finished, Interruption& interruption) {
+// Waits for every runner to end; an interruption meanwhile asks them all to stop, and they are
+// waited for.
+void waitForRunners(std::vector<std::jthread>& runners, Wakeups& wakeups) {
   std::size_t ended = 0;
   bool stopping = false;
   while (ended < runners.size()) {
-    pollfd waits[] = {{finished, POLLIN, 0}, {interruption.signalled(), POLLIN, 0}};
-    if (::poll(waits, 2, -1) < 0) continue;  // EINTR: a signal, read from the pipe next round
-    if (waits[1].revents & POLLIN) {
-      interruption.take();
-      if (!stopping)
-        for (std::jthread& runner : runners) runner.request_stop();
+    const Wakeups::Taken taken = wakeups.take();
+    if (taken.interrupted && !stopping) {
+      for (std::jthread& runner : runners) runner.request_stop();
       stopping = true;
     }
-    if (waits[0].revents & POLLIN) {
-      unsigned char byte = 0;
-      while (::read(finished, &byte, 1) == 1) ++ended;
-    }
+    ended += taken.runnersEnded;
   }
   for (std::jthread& runner : runners) runner.join();
 }
@@ -128,7 +120,8 @@ int runDevices(const Request& request, const PortMachine& machine) {
   settings.retryInterval = millisecondsFromEnvironment("TARVENMOLIX_RETRY_MS", settings.retryInterval);
   settings.catalog = machine.catalog;
 
-  Interruption interruption;
+  Wakeups wakeups;
+  Interruption interruption([&wakeups] { wakeups.tellInterrupted(); });
   Output output(1);
   std::vector<std::string> names;
   for (const CatalogPort& port : resolved.ports) names.push_back(port.name);
@@ -136,11 +129,6 @@ int runDevices(const Request& request, const PortMachine& machine) {
                                           : output.isTerminal() ? makeTerminalView(output, names)
                                                                 : makePlainView(output);
 
-  int finishedPipe[2];
-  if (::pipe2(finishedPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    tellError("cannot make a pipe");
-    return static_cast<int>(ExitCode::OtherFailure);
-  }
   dispatch::setOn(true);
   std::vector<PortSummary> summaries(resolved.ports.size());
   std::vector<std::jthread> runners;
@@ -149,14 +137,11 @@ int runDevices(const Request& request, const PortMachine& machine) {
     runners.emplace_back([&, i](std::stop_token stop) {
       DeviceRunner runner(i, resolved.ports[i].name, resolved.ports[i], settings, *view);
       summaries[i].result = runner.run(stop);
-      const unsigned char byte = 1;
-      [[maybe_unused]] const ssize_t told = ::write(finishedPipe[1], &byte, 1);
+      wakeups.tellRunnerEnded();
     });
   }
-  waitForRunners(runners, finishedPipe[0], interruption);
+  waitForRunners(runners, wakeups);
   dispatch::setOn(false);
-  ::close(finishedPipe[0]);
-  ::close(finishedPipe[1]);
 
   const ExitCode code = overallCode(summaries);
   view->summary(summaries, code);

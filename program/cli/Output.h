@@ -1,7 +1,9 @@
 #pragma once
 // Standard output written by a thread of its own, so that a device's receive thread that tells
 // its progress never waits for a terminal or a pipe. A reader that goes away (EPIPE, a hung-up
-// terminal's EIO) ends the output, never the uploads: what follows is dropped.
+// terminal's EIO, a closed pipe on Windows) ends the output, never the uploads: what follows is
+// dropped. Text is UTF-8; a Windows console is given it as UTF-16, anything else gets the bytes.
+// The stream itself is reached through two functions per system (output_posix.cpp, output_win32.cpp).
 // Threads: write() and flush() on any thread; the writer thread writes.
 
 #include <condition_variable>
@@ -12,7 +14,8 @@
 
 class Output {
  public:
-  explicit Output(int fd);
+  // `stream`: 1 for standard output, 2 for standard error.
+  explicit Output(int stream);
   // Writes what is queued, then ends the writer thread.
   ~Output() noexcept;
   Output(const Output&) = delete;
@@ -26,8 +29,12 @@ class Output {
 
  private:
   void run(std::stop_token stop);
+  // Whether the stream is a terminal that takes the redrawn view (cursor movement by escape codes).
+  static bool takesRedrawnLines(int stream);
+  // Writes all of `text`; false once the stream has broken.
+  static bool writeWhole(int stream, const std::string& text);
 
-  const int fd_;
+  const int stream_;
   const bool terminal_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;

@@ -1,24 +1,22 @@
 #include "PortList.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-
 #include <cstdio>
 #include <map>
 
 #include "program/cli/Interruption.h"
+#include "program/cli/Wakeups.h"
 #include "serial/PortAdapter.h"
 #include "serial/PortWatcher.h"
 
 namespace {
 
+constexpr std::chrono::milliseconds kUnwatchedRelistInterval{1000};
+
 // "COM1  /dev/ttyUSB0  0403:6001 FTDI FT232R USB UART serial=A5069RR4 usb=1-1.4"
 std::string portLine(const CatalogPort& port, const std::map<std::string, PortDevice>& devices) {
   std::string line = port.name + "  " + port.devicePath;
-  const auto device = devices.find(port.entry);
+  const auto device = devices.find(sameDeviceKey(port.devicePath));
   if (device == devices.end() || !device->second.adapter) return line + "  (no USB adapter)";
   const PortAdapter& adapter = *device->second.adapter;
   line += "  " + adapterIdText(adapter);
@@ -31,7 +29,8 @@ std::string portLine(const CatalogPort& port, const std::map<std::string, PortDe
 
 std::map<std::string, PortDevice> devicesByEntry(const PortMachine& machine) {
   std::map<std::string, PortDevice> devices;
-  for (PortDevice& device : portDevices(machine.listingRoot, machine.devRoot)) devices[device.entry] = device;
+  for (PortDevice& device : portDevices(machine.listingRoot, machine.devRoot))
+    devices[sameDeviceKey(device.devicePath)] = device;
   return devices;
 }
 
@@ -49,32 +48,23 @@ int listPorts(const PortMachine& machine, bool watch) {
   for (const std::string& note : catalog.takeNotes()) print("not usable: " + note);
   if (!watch) return 0;
 
-  Interruption interruption;
-  int changed[2];
-  if (::pipe2(changed, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-  {
-    PortWatcher watcher(machine.listingRoot, [&] {
-      const unsigned char byte = 1;
-      [[maybe_unused]] const ssize_t told = ::write(changed[1], &byte, 1);
-    });
-    for (;;) {
-      pollfd waits[] = {{changed[0], POLLIN, 0}, {interruption.signalled(), POLLIN, 0}};
-      if (::poll(waits, 2, -1) < 0) continue;
-      if (waits[1].revents & POLLIN) break;
-      unsigned char byte = 0;
-      while (::read(changed[0], &byte, 1) == 1) {
-      }
-      const ListingChange change = catalog.relist();
-      devices = devicesByEntry(machine);
-      for (const std::string& name : change.removed) print("- " + name);
-      for (const CatalogPort& port : catalog.ports())
-        if (std::find(change.added.begin(), change.added.end(), port.name) != change.added.end())
-          print("+ " + portLine(port, devices));
-      for (const std::string& note : catalog.takeNotes()) print("not usable: " + note);
-      if (change.settling) watcher.tellAgainAfter(std::chrono::milliseconds(500));
-    }
+  Wakeups wakeups;
+  Interruption interruption([&wakeups] { wakeups.tellInterrupted(); });
+  PortWatcher watcher(machine.listingRoot, [&wakeups] { wakeups.tellPortsChanged(); });
+  // Where the system tells nothing of ports that come and go, the list is read again now and then.
+  const std::chrono::milliseconds unwatchedRelist = watcher.watching() ? std::chrono::milliseconds::max()
+                                                                       : kUnwatchedRelistInterval;
+  for (;;) {
+    const Wakeups::Taken taken = wakeups.take(unwatchedRelist);
+    if (taken.interrupted) break;
+    const ListingChange change = catalog.relist();
+    devices = devicesByEntry(machine);
+    for (const std::string& name : change.removed) print("- " + name);
+    for (const CatalogPort& port : catalog.ports())
+      if (std::find(change.added.begin(), change.added.end(), port.name) != change.added.end())
+        print("+ " + portLine(port, devices));
+    for (const std::string& note : catalog.takeNotes()) print("not usable: " + note);
+    if (change.settling) watcher.tellAgainAfter(std::chrono::milliseconds(500));
   }
-  ::close(changed[0]);
-  ::close(changed[1]);
   return static_cast<int>(ExitCode::Interrupted);
 }

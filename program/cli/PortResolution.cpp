@@ -20,8 +20,10 @@ std::optional<Selector> selectorOf(const std::string& word) {
   return std::nullopt;
 }
 
-// The word as a device path: a selector's match, a listed name's device, or the word itself.
-ResolvedPorts devicePathOf(const std::string& word, const PortMachine& machine, std::string& devicePath) {
+// The word as a device path: a selector's match, a listed name's device, or the word itself; a
+// listed name also gives the port as the list knows it.
+ResolvedPorts devicePathOf(const std::string& word, const PortMachine& machine, std::string& devicePath,
+                           std::optional<CatalogPort>& listed) {
   if (const auto selector = selectorOf(word)) {
     if (selector->value.empty()) return {ExitCode::Usage, word + ": the selector needs a value", {}};
     std::vector<std::string> matches;
@@ -39,9 +41,9 @@ ResolvedPorts devicePathOf(const std::string& word, const PortMachine& machine, 
     return {};
   }
   if (portNumberFromName(word) != 0 && word.find('/') == std::string::npos) {
-    const auto listed = machine.catalog->devicePathFor(word);
+    listed = machine.catalog->portFor(word);
     if (!listed) return {ExitCode::PortUnusable, word + ": no such port in the list (see the list command)", {}};
-    devicePath = *listed;
+    devicePath = listed->devicePath;
     return {};
   }
   devicePath = word;
@@ -56,10 +58,11 @@ ExitCode refusalOf(const PortOutcome& outcome) {
 
 ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMachine& machine, bool mayBeAbsent) {
   ResolvedPorts resolved;
-  std::vector<std::string> sameDevices;  // each port's device with links followed
+  std::vector<std::string> sameDevices;  // each port's sameDeviceKey
   for (const std::string& word : words) {
     std::string devicePath;
-    if (ResolvedPorts refused = devicePathOf(word, machine, devicePath); refused.refusal != ExitCode::Success)
+    std::optional<CatalogPort> listed;
+    if (ResolvedPorts refused = devicePathOf(word, machine, devicePath, listed); refused.refusal != ExitCode::Success)
       return refused;
     PortDevice device;
     const PortOutcome inspected = inspectPortDevice(devicePath, machine.listingRoot, device);
@@ -68,13 +71,16 @@ ResolvedPorts resolvePorts(const std::vector<std::string>& words, const PortMach
     } else if (inspected.failed()) {
       return {refusalOf(inspected), word + ": " + inspected.detail, {}};
     }
-    std::error_code error;
-    const std::string same = std::filesystem::canonical(devicePath, error).string();
+    const std::string same = sameDeviceKey(devicePath);
     for (std::size_t i = 0; i < sameDevices.size(); ++i)
-      if (!error && sameDevices[i] == same)
+      if (sameDevices[i] == same)
         return {ExitCode::Usage, word + " names the same port as " + resolved.ports[i].name + " (" + same + ")", {}};
-    sameDevices.push_back(error ? devicePath : same);
-    resolved.ports.push_back({word, devicePath, device.entry, device.usbBridge, device.entry});
+    sameDevices.push_back(same);
+    // A listed port keeps what the list knows of it (on Windows its driver's name, which tells a
+    // USB bridge and its latency timer).
+    CatalogPort port = listed.value_or(CatalogPort{word, devicePath, device.entry, device.usbBridge, device.entry});
+    port.name = word;
+    resolved.ports.push_back(std::move(port));
   }
   return resolved;
 }
