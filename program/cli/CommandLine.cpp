@@ -155,10 +155,10 @@ bool isCommandLine(const std::vector<std::string>& arguments) {
   return !arguments.empty() && arguments.front() != "/ih";
 }
 
-int runCommandLine(const std::vector<std::string>& arguments) {
+int runCommandLine(const std::vector<std::string>& arguments, const std::string& typedName) {
   Request request;
   CLI::App app("Updates Tarvenmolix devices on serial ports with the firmware image this program carries.",
-               kProgram);
+               typedName);
   app.footer(std::string(kExitCodeTable));
   app.set_version_flag("--version", [] { return versionText(); }, "Print the program's and the image's version");
 
@@ -199,12 +199,12 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     }
     return static_cast<int>(ExitCode::Success);
   } catch (const CLI::ParseError& error) {
-    tellError(std::string(error.what()) + " (see " + kProgram + " --help)");
+    tellError(std::string(error.what()) + " (see " + typedName + " --help)");
     return static_cast<int>(ExitCode::Usage);
   }
 
   if (app.get_subcommands().empty()) {
-    tellError(std::string("name a command: list, identify or write (see ") + kProgram + " --help)");
+    tellError(std::string("name a command: list, identify or write (see ") + typedName + " --help)");
     return static_cast<int>(ExitCode::Usage);
   }
   const PortMachine machine = machineFromEnvironment();

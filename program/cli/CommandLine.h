@@ -11,5 +11,7 @@
 // which start the window and the information box.
 bool isCommandLine(const std::vector<std::string>& arguments);
 
-// `arguments` are those after the program's name. Returns the exit code.
-int runCommandLine(const std::vector<std::string>& arguments);
+// `arguments` are those after the program's name; `typedName` is what the user types to run it,
+// as the help and the usage errors show it (the Windows console companion has a name of its own).
+// Returns the exit code.
+int runCommandLine(const std::vector<std::string>& arguments, const std::string& typedName = "tarvenmolix-bootloader");

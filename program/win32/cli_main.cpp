@@ -11,5 +11,5 @@ int wmain(int argc, wchar_t* argv[]) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(utf8FromWide(argv[i]));
   if (arguments.empty()) arguments.push_back("--help");
-  return runCommandLine(arguments);
+  return runCommandLine(arguments, "tarvenmolix-bootloader-cli");
 }

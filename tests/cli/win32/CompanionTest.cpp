@@ -121,6 +121,8 @@ TEST_F(CompanionTest, WithNoArgumentItPrintsTheHelp) {
   const ChildRun run = runCompanion({});
   EXPECT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_THAT(run.out, ::testing::HasSubstr("130  interrupted"));
+  // The help names what the user types.
+  EXPECT_THAT(run.out, ::testing::HasSubstr("tarvenmolix-bootloader-cli"));
 }
 
 TEST_F(CompanionTest, RefusalsHaveTheirCodes) {
