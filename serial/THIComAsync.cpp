@@ -96,12 +96,22 @@ void THIComAsync::doOpenPort(const TData&) {
     failOpen(portName_, {PortError::NotFound, "no such port in the list"});
     return;
   }
+  openListed(*listed, number);
+}
+
+PortOutcome THIComAsync::openDevice(const CatalogPort& port) {
+  if (open_.load()) return {PortError::Busy, "a port is open already"};
+  portName_ = port.name;
+  return openListed(port, 1);
+}
+
+PortOutcome THIComAsync::openListed(const CatalogPort& listed, std::int32_t number) {
   PortOutcome outcome;
-  port_ = catalog_->open(listed->devicePath, outcome);
+  port_ = catalog_->open(listed.devicePath, outcome);
   ++session_;
   if (!port_) {
-    failOpen(listed->devicePath, outcome);
-    return;
+    failOpen(listed.devicePath, outcome);
+    return outcome;
   }
   open_.store(true);
 
@@ -109,14 +119,14 @@ void THIComAsync::doOpenPort(const TData&) {
   if (!outcome.failed()) {
     port_->requestQueueSizes(LineSettings.receiveQueueSize, LineSettings.sendQueueSize);
     outcome = port_->applyLineParameters(LineSettings);
-    if (!outcome.failed() && !outcome.detail.empty()) tellOnStandardError(listed->devicePath + ": " + outcome.detail);
+    if (!outcome.failed() && !outcome.detail.empty()) tellOnStandardError(listed.devicePath + ": " + outcome.detail);
   }
   if (!outcome.failed()) outcome = port_->applyTimeLimits(LineSettings);
   if (!outcome.failed()) outcome = port_->applyWatchedConditions(LineSettings);
   if (!outcome.failed()) {
     // Learnt after the line parameters: they ask a bridge for its lowest latency.
-    gatherGap_ = catalog_->gatherGapFor(*listed);
-    if (const auto advice = catalog_->latencyAdviceFor(*listed)) tellOnStandardError(*advice);
+    gatherGap_ = catalog_->gatherGapFor(listed);
+    if (const auto advice = catalog_->latencyAdviceFor(listed)) tellOnStandardError(*advice);
     try {
       receiving_.store(true);
       endAfterDelivery_.store(false);
@@ -128,12 +138,13 @@ void THIComAsync::doOpenPort(const TData&) {
   }
   if (outcome.failed()) {
     closePort();
-    failOpen(listed->devicePath, outcome);
-    return;
+    failOpen(listed.devicePath, outcome);
+    return outcome;
   }
   TData result(number);
   result.chain(TData(static_cast<std::int32_t>(session_)));
   onOpenResult.fire(result);
+  return outcome;
 }
 
 void THIComAsync::failOpen(const std::string& devicePath, const PortOutcome& outcome) {

@@ -51,6 +51,10 @@ class THIComAsync {
   void doClosePort(const TData& value);
   void doSend(const TData& value);
   void doReadQueued(const TData& value);
+  // Opens a port known by its device rather than by a listed name (the command line names ports
+  // by path): the same open, line settings and receive thread as doOpenPort, onOpenResult raised
+  // with 1 on success. Returns the outcome, so that the caller can tell why an open failed.
+  PortOutcome openDevice(const CatalogPort& port);
 
   Event onPortListed;  // text: one port name
   Event onPortRemoved;  // text: the name of a listed port that went away
@@ -94,6 +98,7 @@ class THIComAsync {
   void takeIn(PostedListing posted);
   // Raises the listed ports not raised yet, in the table's order.
   void raiseUnlistedPorts();
+  PortOutcome openListed(const CatalogPort& listed, std::int32_t number);
   void failOpen(const std::string& devicePath, const PortOutcome& outcome);
   void closePort() noexcept;
   void receiveLoop(const std::stop_token& stop);

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "program/ProgramEntry.h"
+#include "program/cli/CommandLine.h"
+#include "program/win32/ConsoleAttachment.h"
 #include "app/win32/Win32Text.h"
 #include "resources/EmbeddedFirmware.h"
 
@@ -14,6 +16,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
     for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(words[i]));
     LocalFree(words);
+  }
+  if (isCommandLine(arguments)) {
+    useParentConsole();
+    return runCommandLine(arguments);
   }
   try {
     runEntry(arguments);
