@@ -11,7 +11,7 @@
 
 #include "program/cli/DeviceRunner.h"
 #include "program/cli/EventViews.h"
-#include "program/cli/ImageDigest.h"
+#include "record/Sha256.h"
 #include "program/cli/Interruption.h"
 #include "program/cli/PortList.h"
 #include "program/cli/PortResolution.h"
