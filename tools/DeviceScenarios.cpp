@@ -42,6 +42,11 @@ constexpr std::array kScenarios = {
     DeviceScenario{"hang-up", "the line is closed once page 3 has arrived", [](DeviceSettings& s) { s.hangUpAtPage = 3; }},
     DeviceScenario{"stuck-line", "the line stops taking the tool's bytes once page 3 has arrived",
                    [](DeviceSettings& s) { s.stopLineAfterPage = 3; }},
+    DeviceScenario{"pulled-after-final", "page 3 gets the final acknowledgement; the line is closed 300 ms later",
+                   [](DeviceSettings& s) {
+                     s.finalAckAfterPage = 3;
+                     s.hangUpAfterFinalAck = milliseconds(300);
+                   }},
 };
 
 }  // namespace

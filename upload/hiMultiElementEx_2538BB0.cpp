@@ -1,11 +1,20 @@
 #include "hiMultiElementEx_2538BB0.h"
 
 #include <stdexcept>
-#include <string>
 
 namespace {
+
 constexpr int kPageSize = 256;
-const char* const kRunCommand = "PUSK";
+constexpr std::int32_t kLastPageCount = 1015;
+
+// The "PUSK" write under way on this thread, for doSent: the link reports the write on the thread
+// that made it, inside the send, so only that report is taken for it.
+struct RunCommandWrite {
+  const void* unit;
+  std::int32_t written;
+};
+thread_local RunCommandWrite* runCommandWriteOnThisThread = nullptr;
+
 }  // namespace
 
 TClassMultiElementEx_2538BB0::TClassMultiElementEx_2538BB0(std::chrono::milliseconds silenceInterval,
@@ -21,8 +30,9 @@ WorkPoint TClassMultiElementEx_2538BB0::work(int index) {
   switch (index) {
     case WorkIndex::doReply: return workPoint(this, &Self::doReply);
     case WorkIndex::doStartUpload: return workPoint(this, &Self::doStartUpload);
+    case WorkIndex::doSent: return workPoint(this, &Self::doSent);
   }
-  throw std::out_of_range("upload unit has work points 0..1");
+  throw std::out_of_range("upload unit has work points 0..2");
 }
 
 Event& TClassMultiElementEx_2538BB0::event(int index) {
@@ -43,46 +53,99 @@ DataLink& TClassMultiElementEx_2538BB0::dataLink(int index) {
 }
 
 void TClassMultiElementEx_2538BB0::doStartUpload(const TData&) {
-  std::lock_guard lock(mutex_);
+  {
+    std::unique_lock lock(mutex_);
+    takeWritingTurn(lock);
+    // A start is the user's own request: it sends the next page whatever came before.
+    session_.stage = Stage::Awaiting;
+  }
   sendPage();
+  std::lock_guard lock(mutex_);
+  session_.writing = false;
+  writingTurnFree_.notify_all();
+  session_.ticksCount = true;
   silenceTimer_.start();  // keeps its phase when already running
 }
 
 void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
-  // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
-  // that stopped taking bytes that page takes a write's whole time limit, which must not push the
-  // silence report out.
+  RunningChecksum::Judgement judgement;
+  Action action = Action::Reject;
+  std::int32_t progress = 0;
   {
-    std::lock_guard silenceLock(silenceMutex_);
-    silenceCounter_.reset();
+    std::unique_lock lock(mutex_);
+    // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
+    // that stopped taking bytes a page takes a write's whole time limit.
+    session_.silentTicks = 0;
+    takeWritingTurn(lock);
+    judgement = checksum_.judge(received.toStr());
+    const Stage stage = session_.stage;
+    switch (judgement.verdict) {
+      case RunningChecksum::Verdict::FinalAck:
+        // Also once failed: a device that answered the last page late still gets "PUSK".
+        action = Action::SendRunCommand;
+        break;
+      case RunningChecksum::Verdict::PageAck:
+        // Once failed, a late acknowledgement sends nothing more behind the error view.
+        action = stage == Stage::Failed ? Action::Reject : Action::SendNextPage;
+        break;
+      case RunningChecksum::Verdict::Rejected:
+        if (stage == Stage::Awaiting) session_.stage = Stage::Failed;
+        break;
+    }
+    if (action == Action::SendNextPage) {
+      session_.stage = Stage::Awaiting;
+      progress = session_.pagesAcknowledged = session_.pagesAcknowledged == kLastPageCount ? 0 : session_.pagesAcknowledged + 1;
+    } else if (action == Action::Reject) {
+      session_.writing = false;
+      writingTurnFree_.notify_all();
+    }
   }
-  std::unique_lock lock(mutex_);
-  const RunningChecksum::Judgement judgement = checksum_.judge(received.toStr());
-  switch (judgement.verdict) {
-    case RunningChecksum::Verdict::FinalAck:
-      onSend.fire(TData(kRunCommand));
-      // The success handler may hold this thread for a long time (the main window waits 15 s in
-      // it). Ticks meanwhile must still count and may report silence, so the lock is released
-      // around it; the unit's state is consistent here and nothing below depends on what a tick
-      // did. The timer is stopped only once the handler has returned.
-      lock.unlock();
-      onUploadDone.fire(TData(judgement.hex));
-      lock.lock();
-      {
-        // Under the count's lock: a tick under way makes its report first, later ones see the stop.
-        std::lock_guard silenceLock(silenceMutex_);
-        silenceTimer_.stop();
-      }
-      break;
-    case RunningChecksum::Verdict::PageAck:
-      onProgress.fire(TData(pageCounter_.next()));
+
+  switch (action) {
+    case Action::SendNextPage:
+      onProgress.fire(TData(progress));
       sendPage();
+      giveBackWritingTurn();
       break;
-    case RunningChecksum::Verdict::Rejected:
+    case Action::SendRunCommand: {
+      const bool written = writeRunCommand();
+      {
+        std::lock_guard lock(mutex_);
+        session_.stage = written ? Stage::Done : Stage::Failed;
+        session_.writing = false;
+        writingTurnFree_.notify_all();
+      }
+      if (!written) {
+        onUploadError.fire(TData(std::string(kRunCommand)));
+        break;
+      }
+      // The success handler may hold this thread for a long time (the main window waits 15 s in
+      // it); ticks meanwhile still count and may report. The timer stops once it has returned.
+      onUploadDone.fire(TData(judgement.hex));
+      stopSilenceTimer();
+      break;
+    }
+    case Action::Reject:
       onUploadError.fire(TData(judgement.hex));
       break;
   }
   onReplyEcho.fire(received);
+}
+
+void TClassMultiElementEx_2538BB0::doSent(const TData& written) {
+  RunCommandWrite* const write = runCommandWriteOnThisThread;
+  if (write && write->unit == this) write->written = written.toInt();
+}
+
+void TClassMultiElementEx_2538BB0::takeWritingTurn(std::unique_lock<std::mutex>& lock) {
+  writingTurnFree_.wait(lock, [this] { return !session_.writing; });
+  session_.writing = true;
+}
+
+void TClassMultiElementEx_2538BB0::giveBackWritingTurn() {
+  std::lock_guard lock(mutex_);
+  session_.writing = false;
+  writingTurnFree_.notify_all();
 }
 
 void TClassMultiElementEx_2538BB0::sendPage() {
@@ -105,13 +168,31 @@ bool TClassMultiElementEx_2538BB0::replyComplete(std::string_view bytes) const {
   return bytes == pageAck && (awaited & kFinalAwaited) == 0;
 }
 
+bool TClassMultiElementEx_2538BB0::writeRunCommand() {
+  RunCommandWrite write{this, 0};
+  RunCommandWrite* const outer = runCommandWriteOnThisThread;
+  runCommandWriteOnThisThread = &write;
+  onSend.fire(TData(kRunCommand));
+  runCommandWriteOnThisThread = outer;
+  return write.written == static_cast<std::int32_t>(kRunCommand.size());
+}
+
+void TClassMultiElementEx_2538BB0::stopSilenceTimer() {
+  // Under the lock: a tick already reporting finishes its report first, later ones see the stop.
+  std::lock_guard lock(mutex_);
+  session_.ticksCount = false;
+  silenceTimer_.stop();
+}
+
 void TClassMultiElementEx_2538BB0::silenceTick() {
-  // Not the start and reply lock: a page held up on a stopped line must not hold back the count
-  // that reports it. The report is made under the count's own lock, so that stopping the timer
-  // waits for a report already under way.
-  std::lock_guard lock(silenceMutex_);
-  // A tick that was already under way when a final acknowledgement stopped the timer is dropped:
-  // ticks count only while the timer runs.
-  if (!silenceTimer_.isRunning()) return;
-  if (silenceCounter_.next() == kSilentTicksLimit) onUploadError.fire(TData(kSilentTicksLimit));
+  std::lock_guard lock(mutex_);
+  // A tick that was already under way when the timer was stopped is dropped: ticks count only
+  // while the timer runs.
+  if (!session_.ticksCount) return;
+  ++session_.silentTicks;
+  if (session_.silentTicks % kSilenceReportPeriod != static_cast<std::uint64_t>(kSilentTicksLimit)) return;
+  if (session_.stage == Stage::Awaiting) session_.stage = Stage::Failed;
+  // Reported under the lock, so that stopping the timer waits for a report already under way. The
+  // report's handlers must not call back into this unit.
+  onUploadError.fire(TData(kSilentTicksLimit));
 }
