@@ -42,10 +42,12 @@ constexpr std::array kScenarios = {
     DeviceScenario{"hang-up", "the line is closed once page 3 has arrived", [](DeviceSettings& s) { s.hangUpAtPage = 3; }},
     DeviceScenario{"stuck-line", "the line stops taking the tool's bytes once page 3 has arrived",
                    [](DeviceSettings& s) { s.stopLineAfterPage = 3; }},
-    DeviceScenario{"pulled-after-final", "page 3 gets the final acknowledgement; the line is closed 300 ms later",
+    DeviceScenario{"stuck-before-pusk",
+                   "page 3 gets the final acknowledgement, but the line stops taking the tool's bytes as the page "
+                   "arrives: \"PUSK\" cannot go out",
                    [](DeviceSettings& s) {
                      s.finalAckAfterPage = 3;
-                     s.hangUpAfterFinalAck = milliseconds(300);
+                     s.stopLineAfterPage = 3;
                    }},
 };
 

@@ -61,43 +61,29 @@ void TClassMultiElementEx_2538BB0::doStartUpload(const TData&) {
   }
   sendPage();
   std::lock_guard lock(mutex_);
-  session_.writing = false;
-  writingTurnFree_.notify_all();
+  endWritingTurn();
   session_.ticksCount = true;
   silenceTimer_.start();  // keeps its phase when already running
 }
 
 void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
   RunningChecksum::Judgement judgement;
-  Action action = Action::Reject;
+  Action action;
   std::int32_t progress = 0;
   {
     std::unique_lock lock(mutex_);
     // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
     // that stopped taking bytes a page takes a write's whole time limit.
     session_.silentTicks = 0;
+    // The patterns change while a page goes out: the reply is judged between pages.
     takeWritingTurn(lock);
     judgement = checksum_.judge(received.toStr());
-    const Stage stage = session_.stage;
-    switch (judgement.verdict) {
-      case RunningChecksum::Verdict::FinalAck:
-        // Also once failed: a device that answered the last page late still gets "PUSK".
-        action = Action::SendRunCommand;
-        break;
-      case RunningChecksum::Verdict::PageAck:
-        // Once failed, a late acknowledgement sends nothing more behind the error view.
-        action = stage == Stage::Failed ? Action::Reject : Action::SendNextPage;
-        break;
-      case RunningChecksum::Verdict::Rejected:
-        if (stage == Stage::Awaiting) session_.stage = Stage::Failed;
-        break;
-    }
+    action = actionFor(judgement.verdict);
     if (action == Action::SendNextPage) {
-      session_.stage = Stage::Awaiting;
-      progress = session_.pagesAcknowledged = session_.pagesAcknowledged == kLastPageCount ? 0 : session_.pagesAcknowledged + 1;
+      progress = session_.pagesAcknowledged =
+          session_.pagesAcknowledged == kLastPageCount ? 0 : session_.pagesAcknowledged + 1;
     } else if (action == Action::Reject) {
-      session_.writing = false;
-      writingTurnFree_.notify_all();
+      endWritingTurn();
     }
   }
 
@@ -112,11 +98,10 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
       {
         std::lock_guard lock(mutex_);
         session_.stage = written ? Stage::Done : Stage::Failed;
-        session_.writing = false;
-        writingTurnFree_.notify_all();
+        endWritingTurn();
       }
       if (!written) {
-        onUploadError.fire(TData(std::string(kRunCommand)));
+        onUploadError.fire(TData(kRunCommand));
         break;
       }
       // The success handler may hold this thread for a long time (the main window waits 15 s in
@@ -132,6 +117,24 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
   onReplyEcho.fire(received);
 }
 
+TClassMultiElementEx_2538BB0::Action TClassMultiElementEx_2538BB0::actionFor(RunningChecksum::Verdict verdict) {
+  switch (verdict) {
+    case RunningChecksum::Verdict::FinalAck:
+      // Also once failed: a device that answered its last page late still gets "PUSK".
+      return Action::SendRunCommand;
+    case RunningChecksum::Verdict::PageAck:
+      // Once failed, a late acknowledgement sends nothing more behind the error view.
+      if (session_.stage == Stage::Failed) return Action::Reject;
+      session_.stage = Stage::Awaiting;
+      return Action::SendNextPage;
+    case RunningChecksum::Verdict::Rejected:
+      // Before the start nothing has failed yet; once done the upload stays done.
+      if (session_.stage == Stage::Awaiting) session_.stage = Stage::Failed;
+      return Action::Reject;
+  }
+  return Action::Reject;
+}
+
 void TClassMultiElementEx_2538BB0::doSent(const TData& written) {
   RunCommandWrite* const write = runCommandWriteOnThisThread;
   if (write && write->unit == this) write->written = written.toInt();
@@ -142,10 +145,14 @@ void TClassMultiElementEx_2538BB0::takeWritingTurn(std::unique_lock<std::mutex>&
   session_.writing = true;
 }
 
-void TClassMultiElementEx_2538BB0::giveBackWritingTurn() {
-  std::lock_guard lock(mutex_);
+void TClassMultiElementEx_2538BB0::endWritingTurn() {
   session_.writing = false;
   writingTurnFree_.notify_all();
+}
+
+void TClassMultiElementEx_2538BB0::giveBackWritingTurn() {
+  std::lock_guard lock(mutex_);
+  endWritingTurn();
 }
 
 void TClassMultiElementEx_2538BB0::sendPage() {

@@ -102,9 +102,12 @@ class TClassMultiElementEx_2538BB0 {
   // What a reply leads to, decided under the lock from the verdict and the stage.
   enum class Action { SendNextPage, SendRunCommand, Reject };
 
+  // What a reply with this verdict does where the session stands; moves the stage (under the lock).
+  Action actionFor(RunningChecksum::Verdict verdict);
   // The writing turn: waits until no other thread writes (under `lock`), then takes it.
   void takeWritingTurn(std::unique_lock<std::mutex>& lock);
-  void giveBackWritingTurn();
+  void endWritingTurn();       // under the lock
+  void giveBackWritingTurn();  // takes the lock
   void sendPage();
   // Fires onSend with "PUSK"; true when the link reported all of it written.
   bool writeRunCommand();
