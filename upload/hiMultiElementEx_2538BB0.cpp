@@ -55,15 +55,17 @@ DataLink& TClassMultiElementEx_2538BB0::dataLink(int index) {
 void TClassMultiElementEx_2538BB0::doStartUpload(const TData&) {
   {
     std::unique_lock lock(mutex_);
-    takeWritingTurn(lock);
+    takeTurn(lock);
     // A start is the user's own request: it sends the next page whatever came before.
     session_.stage = Stage::Awaiting;
   }
   sendPage();
-  std::lock_guard lock(mutex_);
-  endWritingTurn();
-  session_.ticksCount = true;
-  silenceTimer_.start();  // keeps its phase when already running
+  {
+    std::lock_guard lock(mutex_);
+    session_.ticksCount = true;
+    silenceTimer_.start();  // keeps its phase when already running
+  }
+  giveBackTurn();
 }
 
 void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
@@ -75,15 +77,12 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
     // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
     // that stopped taking bytes a page takes a write's whole time limit.
     session_.silentTicks = 0;
-    // The patterns change while a page goes out: the reply is judged between pages.
-    takeWritingTurn(lock);
+    takeTurn(lock);
     judgement = checksum_.judge(received.toStr());
     action = actionFor(judgement.verdict);
     if (action == Action::SendNextPage) {
       progress = session_.pagesAcknowledged =
           session_.pagesAcknowledged == kLastPageCount ? 0 : session_.pagesAcknowledged + 1;
-    } else if (action == Action::Reject) {
-      endWritingTurn();
     }
   }
 
@@ -91,23 +90,26 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
     case Action::SendNextPage:
       onProgress.fire(TData(progress));
       sendPage();
-      giveBackWritingTurn();
       break;
     case Action::SendRunCommand: {
       const bool written = writeRunCommand();
       {
         std::lock_guard lock(mutex_);
         session_.stage = written ? Stage::Done : Stage::Failed;
-        endWritingTurn();
       }
       if (!written) {
         onUploadError.fire(TData(kRunCommand));
         break;
       }
       // The success handler may hold this thread for a long time (the main window waits 15 s in
-      // it); ticks meanwhile still count and may report. The timer stops once it has returned.
+      // it): the turn is given back meanwhile, and ticks still count and may report. The timer
+      // stops once the handler has returned.
+      giveBackTurn();
       onUploadDone.fire(TData(judgement.hex));
-      stopSilenceTimer();
+      std::unique_lock lock(mutex_);
+      takeTurn(lock);
+      session_.ticksCount = false;  // a tick already reporting has finished: it holds the lock
+      silenceTimer_.stop();
       break;
     }
     case Action::Reject:
@@ -115,6 +117,7 @@ void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
       break;
   }
   onReplyEcho.fire(received);
+  giveBackTurn();
 }
 
 TClassMultiElementEx_2538BB0::Action TClassMultiElementEx_2538BB0::actionFor(RunningChecksum::Verdict verdict) {
@@ -140,19 +143,17 @@ void TClassMultiElementEx_2538BB0::doSent(const TData& written) {
   if (write && write->unit == this) write->written = written.toInt();
 }
 
-void TClassMultiElementEx_2538BB0::takeWritingTurn(std::unique_lock<std::mutex>& lock) {
-  writingTurnFree_.wait(lock, [this] { return !session_.writing; });
-  session_.writing = true;
+void TClassMultiElementEx_2538BB0::takeTurn(std::unique_lock<std::mutex>& lock) {
+  turnFree_.wait(lock, [this] { return !session_.turnTaken; });
+  session_.turnTaken = true;
 }
 
-void TClassMultiElementEx_2538BB0::endWritingTurn() {
-  session_.writing = false;
-  writingTurnFree_.notify_all();
-}
-
-void TClassMultiElementEx_2538BB0::giveBackWritingTurn() {
-  std::lock_guard lock(mutex_);
-  endWritingTurn();
+void TClassMultiElementEx_2538BB0::giveBackTurn() {
+  {
+    std::lock_guard lock(mutex_);
+    session_.turnTaken = false;
+  }
+  turnFree_.notify_all();
 }
 
 void TClassMultiElementEx_2538BB0::sendPage() {
@@ -182,13 +183,6 @@ bool TClassMultiElementEx_2538BB0::writeRunCommand() {
   onSend.fire(TData(kRunCommand));
   runCommandWriteOnThisThread = outer;
   return write.written == static_cast<std::int32_t>(kRunCommand.size());
-}
-
-void TClassMultiElementEx_2538BB0::stopSilenceTimer() {
-  // Under the lock: a tick already reporting finishes its report first, later ones see the stop.
-  std::lock_guard lock(mutex_);
-  session_.ticksCount = false;
-  silenceTimer_.stop();
 }
 
 void TClassMultiElementEx_2538BB0::silenceTick() {

@@ -4,11 +4,11 @@
 // final acknowledgement, and reports a device that falls silent for three timer ticks.
 //
 // The upload is one session, kept under one lock: where it stands (not started, awaiting an
-// acknowledgement, failed, done), whether a thread is writing for it, whether the silence timer
+// acknowledgement, failed, done), whether a start or a reply is running, whether the silence timer
 // counts, and the ticks counted since the last reply. What each reply does follows from where the
-// session stands (see doReply). A page or "PUSK" is written outside the lock by the one thread
-// that holds the session's writing turn, so that a line that stopped taking bytes never holds
-// back the silence report; the other entries wait for that turn, ticks never do.
+// session stands (see actionFor). A start or a reply runs in its turn: it takes the turn under the
+// lock and writes its page or "PUSK" with the lock free, so that a line that stopped taking bytes
+// never holds back the silence report; starts and replies wait for the turn, ticks never do.
 //
 // Threads: doStartUpload on the UI thread, doReply on the receive thread, doSent on whichever
 // thread writes, the silence tick on the timer's thread; replyComplete on the receive thread.
@@ -94,7 +94,7 @@ class TClassMultiElementEx_2538BB0 {
   };
   struct Session {
     Stage stage = Stage::NotStarted;
-    bool writing = false;       // a thread holds the writing turn (pages, "PUSK")
+    bool turnTaken = false;     // a start or a reply is running (ticks do not wait for it)
     bool ticksCount = false;    // the silence timer was started and not stopped since
     std::uint64_t silentTicks = 0;  // ticks counted since the last reply
     std::int32_t pagesAcknowledged = 0;  // 0..1015, then from 0 again
@@ -104,25 +104,22 @@ class TClassMultiElementEx_2538BB0 {
 
   // What a reply with this verdict does where the session stands; moves the stage (under the lock).
   Action actionFor(RunningChecksum::Verdict verdict);
-  // The writing turn: waits until no other thread writes (under `lock`), then takes it.
-  void takeWritingTurn(std::unique_lock<std::mutex>& lock);
-  void endWritingTurn();       // under the lock
-  void giveBackWritingTurn();  // takes the lock
+  // Waits (under `lock`) until no start or reply runs, then takes the turn.
+  void takeTurn(std::unique_lock<std::mutex>& lock);
+  void giveBackTurn();  // takes the lock
   void sendPage();
   // Fires onSend with "PUSK"; true when the link reported all of it written.
   bool writeRunCommand();
-  void stopSilenceTimer();
   void silenceTick();
 
   std::mutex mutex_;
-  std::condition_variable writingTurnFree_;
+  std::condition_variable turnFree_;
   Session session_;
-  // Touched only by the thread that holds the writing turn (and by doReply's judgement, which
-  // takes the lock while nobody writes).
+  // Touched only by the start or reply that holds the turn.
   FirmwareImage image_;
   RunningChecksum checksum_;
   // The acknowledgement the last page asks for, published for replyComplete alone (a copy of what
-  // the writing turn left, never read back by the session): the checksum after it in the low 16
+  // the last page left, never read back by the session): the checksum after it in the low 16
   // bits, kFinalAwaited when the image had no bytes left, kPageSent once any page has gone.
   static constexpr std::uint32_t kFinalAwaited = 1u << 16;
   static constexpr std::uint32_t kPageSent = 1u << 17;
