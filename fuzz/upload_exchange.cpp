@@ -3,8 +3,9 @@
 // a reply the harness makes from what was sent so far (the right page acknowledgement, the right
 // final one, or either of them spoilt), so that runs get past the first page. Everything the unit
 // does is checked against a plain model: the bytes sent are the image's bytes in order (then 0x00
-// once it is exhausted), whole pages only, "PUSK" only after a reply judged final; every reply gets
-// exactly one verdict, with its hex text; nothing is sent for a rejected reply.
+// once it is exhausted), whole pages only, "PUSK" only after a reply judged final, and done only
+// when the line took all of "PUSK"; every reply gets exactly one verdict, with its hex text; nothing
+// is sent for a rejected reply, nor for a page acknowledgement once the upload has failed.
 
 #include <array>
 #include <chrono>
@@ -63,6 +64,8 @@ class Steps {
 };
 
 struct Model {
+  enum class Stage { NotStarted, Awaiting, Failed, Done };
+  Stage stage = Stage::NotStarted;
   std::vector<std::uint8_t> image;
   std::size_t sent = 0;  // image bytes sent (those past the image are 0x00)
   std::uint16_t crc = 0xFFFF;
@@ -92,6 +95,9 @@ std::size_t checkPages(const std::vector<FiredEvent>& fired, std::size_t from, s
   return at;
 }
 
+// How many bytes of "PUSK" the line reports written (the image bytes always go through).
+std::int32_t puskWritten = 4;
+
 void checkReply(TClassMultiElementEx_2538BB0& unit, EventLog& log, Model& model, const std::string& reply) {
   log.fired.clear();
   unit.doReply(TData(reply));
@@ -105,14 +111,22 @@ void checkReply(TClassMultiElementEx_2538BB0& unit, EventLog& log, Model& model,
   if (isFinal) {
     FUZZ_CHECK(fired.size() == 3);
     FUZZ_CHECK(fired[0].event == onSend && fired[0].value.toStr() == "PUSK");
-    FUZZ_CHECK(fired[1].event == onUploadDone && fired[1].value.toStr() == hex);
+    if (puskWritten == 4) {
+      FUZZ_CHECK(fired[1].event == onUploadDone && fired[1].value.toStr() == hex);
+      model.stage = Model::Stage::Done;
+    } else {
+      FUZZ_CHECK(fired[1].event == onUploadError && fired[1].value.isStr() && fired[1].value.toStr() == "PUSK");
+      model.stage = Model::Stage::Failed;
+    }
     at = 2;
-  } else if (isPage) {
+  } else if (isPage && model.stage != Model::Stage::Failed) {
     model.pages = model.pages == 1015 ? 0 : model.pages + 1;
     FUZZ_CHECK(fired[0].event == onProgress && fired[0].value.isInt() && fired[0].value.toInt() == model.pages);
     at = checkPages(fired, 1, 1, model);
+    model.stage = Model::Stage::Awaiting;
   } else {
     FUZZ_CHECK(fired[0].event == onUploadError && fired[0].value.isStr() && fired[0].value.toStr() == hex);
+    if (model.stage == Model::Stage::Awaiting) model.stage = Model::Stage::Failed;
     at = 1;
   }
   FUZZ_CHECK(fired.size() == at + 1);
@@ -133,6 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   log.fired.clear();
   for (int index : {onProgress, onSend, onUploadDone, onUploadError, onCrcText, onReplyEcho})
     log.listen(unit.event(index), index);
+  // The line reports every write back, as the serial link does.
+  unit.onSend.link([record = unit.onSend.target(), &unit](const TData& value) {
+    record(value);
+    const std::string bytes = value.toStr();
+    unit.doSent(TData(bytes == "PUSK" ? puskWritten : static_cast<std::int32_t>(bytes.size())));
+  });
+  puskWritten = 4;
 
   // Bounds the work of one input: a few pages past the image's end show all there is to see, and
   // every page costs hundreds of checked events.
@@ -144,10 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         log.fired.clear();
         unit.doStartUpload(TData(kind));
         FUZZ_CHECK(checkPages(log.fired, 0, 1, model) == log.fired.size());
+        model.stage = Model::Stage::Awaiting;
         break;
       }
       case 1: checkReply(unit, log, model, model.ack()); break;
-      case 2: checkReply(unit, log, model, model.ack() + "FZ"); break;
+      case 2:  // the final acknowledgement; with 0x10 the line then writes only part of "PUSK", or none
+        puskWritten = (kind & 0x10) ? (kind >> 5) % 4 : 4;
+        checkReply(unit, log, model, model.ack() + "FZ");
+        break;
       case 3: {  // the right checksum, low byte first
         const std::string ack = model.ack();
         checkReply(unit, log, model, {ack[1], ack[0]});

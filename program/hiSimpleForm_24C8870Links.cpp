@@ -58,6 +58,7 @@ void TClassSimpleForm_24C8870::makeLinks() {
       {&port.onOpenResult,                                     identification.work(IdentificationWork::doIdentify)},
       {&identification.event(IdentificationEvent::onSend),     to(*sendMerge_, &THIHub::doEvent)},
       {&upload.event(UploadEvent::onSend),                     to(*sendMerge_, &THIHub::doEvent)},
+      {&port.onSent,                                           upload.work(UploadWork::doSent)},
       {&identification.event(IdentificationEvent::onStatus),   to(*statusLine_, &THIEdit::doText)},
       {&identification.event(IdentificationEvent::onFound),    to(*foundFan_, &THIHub::doEvent)},
       // identification onNotFound: not connected

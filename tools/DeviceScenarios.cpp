@@ -48,6 +48,13 @@ constexpr std::array kScenarios = {
     DeviceScenario{"hang-up", "the line is closed once page 3 has arrived", [](DeviceSettings& s) { s.hangUpAtPage = 3; }},
     DeviceScenario{"stuck-line", "the line stops taking the tool's bytes once page 3 has arrived",
                    [](DeviceSettings& s) { s.stopLineAfterPage = 3; }},
+    DeviceScenario{"stuck-before-pusk",
+                   "page 3 gets the final acknowledgement, but the line stops taking the tool's bytes as the page "
+                   "arrives: \"PUSK\" cannot go out",
+                   [](DeviceSettings& s) {
+                     s.finalAckAfterPage = 3;
+                     s.stopLineAfterPage = 3;
+                   }},
 };
 
 }  // namespace

@@ -74,4 +74,7 @@ struct DeviceSettings {
   // the simulator's own the tool's output is held (tcflow TCOOFF); nothing the tool writes after
   // that arrives. Elsewhere the setting is ignored.
   std::optional<std::size_t> stopLineAfterPage;
+  // This long after the final acknowledgement went out, the device closes the line, as when the
+  // adapter is pulled right after it. What the far end has not read by then is lost with the line.
+  std::optional<std::chrono::milliseconds> hangUpAfterFinalAck;
 };

@@ -49,6 +49,7 @@ after "PUSK" has come (unless --keep-running), or on SIGINT/SIGTERM. Pages count
   --hang-up-at=K               close the line once page K has arrived
   --stop-line-after=K          once page K has arrived, before its acknowledgement, stop taking
                                the tool's bytes (its pseudo terminal's output held; not on DEVICE)
+  --hang-up-after-final=MS     close the line MS after the final acknowledgement went out
   --fault=NAME                 a named misbehaviour with a typical setting; --fault=list lists them
   --keep-running               go on after "PUSK"
   --help                       this text
@@ -155,6 +156,8 @@ Options parseOptions(int argc, char** argv) {
       s.hangUpAtPage = needNumber();
     } else if (name == "--stop-line-after") {
       s.stopLineAfterPage = needNumber();
+    } else if (name == "--hang-up-after-final") {
+      s.hangUpAfterFinalAck = needMilliseconds();
     } else if (name == "--fault" && value == "list") {
       for (const DeviceScenario& scenario : deviceScenarios()) {
         std::printf("%-22.*s %.*s\n", static_cast<int>(scenario.name.size()), scenario.name.data(),

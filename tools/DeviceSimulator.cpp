@@ -342,7 +342,9 @@ void DeviceSimulator::acknowledge(std::size_t page, bool final, bool wrong) {
   } else if (!send(ack, record)) {
     return;
   }
-  if (final) phase_ = Phase::AwaitingRunCommand;
+  if (!final) return;
+  phase_ = Phase::AwaitingRunCommand;
+  if (settings_.hangUpAfterFinalAck && pauseFor(*settings_.hangUpAfterFinalAck)) hangUp();
 }
 
 // Where an acknowledgement is cut in two; 0 when it goes out whole.

@@ -1,11 +1,20 @@
 #include "hiMultiElementEx_2538BB0.h"
 
 #include <stdexcept>
-#include <string>
 
 namespace {
+
 constexpr int kPageSize = 256;
-const char* const kRunCommand = "PUSK";
+constexpr std::int32_t kLastPageCount = 1015;
+
+// The "PUSK" write under way on this thread, for doSent: the link reports the write on the thread
+// that made it, inside the send, so only that report is taken for it.
+struct RunCommandWrite {
+  const void* unit;
+  std::int32_t written;
+};
+thread_local RunCommandWrite* runCommandWriteOnThisThread = nullptr;
+
 }  // namespace
 
 TClassMultiElementEx_2538BB0::TClassMultiElementEx_2538BB0(std::chrono::milliseconds silenceInterval,
@@ -21,8 +30,9 @@ WorkPoint TClassMultiElementEx_2538BB0::work(int index) {
   switch (index) {
     case WorkIndex::doReply: return workPoint(this, &Self::doReply);
     case WorkIndex::doStartUpload: return workPoint(this, &Self::doStartUpload);
+    case WorkIndex::doSent: return workPoint(this, &Self::doSent);
   }
-  throw std::out_of_range("upload unit has work points 0..1");
+  throw std::out_of_range("upload unit has work points 0..2");
 }
 
 Event& TClassMultiElementEx_2538BB0::event(int index) {
@@ -43,46 +53,107 @@ DataLink& TClassMultiElementEx_2538BB0::dataLink(int index) {
 }
 
 void TClassMultiElementEx_2538BB0::doStartUpload(const TData&) {
-  std::lock_guard lock(mutex_);
+  {
+    std::unique_lock lock(mutex_);
+    takeTurn(lock);
+    // A start is the user's own request: it sends the next page whatever came before.
+    session_.stage = Stage::Awaiting;
+  }
   sendPage();
-  silenceTimer_.start();  // keeps its phase when already running
+  {
+    std::lock_guard lock(mutex_);
+    session_.ticksCount = true;
+    silenceTimer_.start();  // keeps its phase when already running
+  }
+  giveBackTurn();
 }
 
 void TClassMultiElementEx_2538BB0::doReply(const TData& received) {
-  // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
-  // that stopped taking bytes that page takes a write's whole time limit, which must not push the
-  // silence report out.
+  RunningChecksum::Judgement judgement;
+  Action action;
+  std::int32_t progress = 0;
   {
-    std::lock_guard silenceLock(silenceMutex_);
-    silenceCounter_.reset();
+    std::unique_lock lock(mutex_);
+    // The silence ends when the reply comes, not once the page it asks for has gone out: on a line
+    // that stopped taking bytes a page takes a write's whole time limit.
+    session_.silentTicks = 0;
+    takeTurn(lock);
+    judgement = checksum_.judge(received.toStr());
+    action = actionFor(judgement.verdict);
+    if (action == Action::SendNextPage) {
+      progress = session_.pagesAcknowledged =
+          session_.pagesAcknowledged == kLastPageCount ? 0 : session_.pagesAcknowledged + 1;
+    }
   }
-  std::unique_lock lock(mutex_);
-  const RunningChecksum::Judgement judgement = checksum_.judge(received.toStr());
-  switch (judgement.verdict) {
-    case RunningChecksum::Verdict::FinalAck:
-      onSend.fire(TData(kRunCommand));
-      // The success handler may hold this thread for a long time (the main window waits 15 s in
-      // it). Ticks meanwhile must still count and may report silence, so the lock is released
-      // around it; the unit's state is consistent here and nothing below depends on what a tick
-      // did. The timer is stopped only once the handler has returned.
-      lock.unlock();
-      onUploadDone.fire(TData(judgement.hex));
-      lock.lock();
-      {
-        // Under the count's lock: a tick under way makes its report first, later ones see the stop.
-        std::lock_guard silenceLock(silenceMutex_);
-        silenceTimer_.stop();
-      }
-      break;
-    case RunningChecksum::Verdict::PageAck:
-      onProgress.fire(TData(pageCounter_.next()));
+
+  switch (action) {
+    case Action::SendNextPage:
+      onProgress.fire(TData(progress));
       sendPage();
       break;
-    case RunningChecksum::Verdict::Rejected:
+    case Action::SendRunCommand: {
+      const bool written = writeRunCommand();
+      {
+        std::lock_guard lock(mutex_);
+        session_.stage = written ? Stage::Done : Stage::Failed;
+      }
+      if (!written) {
+        onUploadError.fire(TData(kRunCommand));
+        break;
+      }
+      // The success handler may hold this thread for a long time (the main window waits 15 s in
+      // it): the turn is given back meanwhile, and ticks still count and may report. The timer
+      // stops once the handler has returned.
+      giveBackTurn();
+      onUploadDone.fire(TData(judgement.hex));
+      std::unique_lock lock(mutex_);
+      takeTurn(lock);
+      session_.ticksCount = false;  // a tick already reporting has finished: it holds the lock
+      silenceTimer_.stop();
+      break;
+    }
+    case Action::Reject:
       onUploadError.fire(TData(judgement.hex));
       break;
   }
   onReplyEcho.fire(received);
+  giveBackTurn();
+}
+
+TClassMultiElementEx_2538BB0::Action TClassMultiElementEx_2538BB0::actionFor(RunningChecksum::Verdict verdict) {
+  switch (verdict) {
+    case RunningChecksum::Verdict::FinalAck:
+      // Also once failed: a device that answered its last page late still gets "PUSK".
+      return Action::SendRunCommand;
+    case RunningChecksum::Verdict::PageAck:
+      // Once failed, a late acknowledgement sends nothing more behind the error view.
+      if (session_.stage == Stage::Failed) return Action::Reject;
+      session_.stage = Stage::Awaiting;
+      return Action::SendNextPage;
+    case RunningChecksum::Verdict::Rejected:
+      // Before the start nothing has failed yet; once done the upload stays done.
+      if (session_.stage == Stage::Awaiting) session_.stage = Stage::Failed;
+      return Action::Reject;
+  }
+  return Action::Reject;
+}
+
+void TClassMultiElementEx_2538BB0::doSent(const TData& written) {
+  RunCommandWrite* const write = runCommandWriteOnThisThread;
+  if (write && write->unit == this) write->written = written.toInt();
+}
+
+void TClassMultiElementEx_2538BB0::takeTurn(std::unique_lock<std::mutex>& lock) {
+  turnFree_.wait(lock, [this] { return !session_.turnTaken; });
+  session_.turnTaken = true;
+}
+
+void TClassMultiElementEx_2538BB0::giveBackTurn() {
+  {
+    std::lock_guard lock(mutex_);
+    session_.turnTaken = false;
+  }
+  turnFree_.notify_all();
 }
 
 void TClassMultiElementEx_2538BB0::sendPage() {
@@ -105,13 +176,24 @@ bool TClassMultiElementEx_2538BB0::replyComplete(std::string_view bytes) const {
   return bytes == pageAck && (awaited & kFinalAwaited) == 0;
 }
 
+bool TClassMultiElementEx_2538BB0::writeRunCommand() {
+  RunCommandWrite write{this, 0};
+  RunCommandWrite* const outer = runCommandWriteOnThisThread;
+  runCommandWriteOnThisThread = &write;
+  onSend.fire(TData(kRunCommand));
+  runCommandWriteOnThisThread = outer;
+  return write.written == static_cast<std::int32_t>(kRunCommand.size());
+}
+
 void TClassMultiElementEx_2538BB0::silenceTick() {
-  // Not the start and reply lock: a page held up on a stopped line must not hold back the count
-  // that reports it. The report is made under the count's own lock, so that stopping the timer
-  // waits for a report already under way.
-  std::lock_guard lock(silenceMutex_);
-  // A tick that was already under way when a final acknowledgement stopped the timer is dropped:
-  // ticks count only while the timer runs.
-  if (!silenceTimer_.isRunning()) return;
-  if (silenceCounter_.next() == kSilentTicksLimit) onUploadError.fire(TData(kSilentTicksLimit));
+  std::lock_guard lock(mutex_);
+  // A tick that was already under way when the timer was stopped is dropped: ticks count only
+  // while the timer runs.
+  if (!session_.ticksCount) return;
+  ++session_.silentTicks;
+  if (session_.silentTicks % kSilenceReportPeriod != static_cast<std::uint64_t>(kSilentTicksLimit)) return;
+  if (session_.stage == Stage::Awaiting) session_.stage = Stage::Failed;
+  // Reported under the lock, so that stopping the timer waits for a report already under way. The
+  // report's handlers must not call back into this unit.
+  onUploadError.fire(TData(kSilentTicksLimit));
 }

@@ -3,9 +3,11 @@
 // for what it expects with a generous deadline.
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,9 +26,11 @@ class UploadEventLog {
   static constexpr const char* kNames[] = {"onProgress", "onSend",    "onUploadDone",
                                            "onUploadError", "onCrcText", "onReplyEcho"};
 
-  // Links all six events by index. `also` runs after recording, on the firing thread.
-  void attach(TClassMultiElementEx_2538BB0& unit,
-              std::function<void(const UploadEvent&)> also = nullptr) {
+  // Links all six events by index. `also` runs after recording, on the firing thread. Each onSend
+  // is then reported back as the serial link reports a write, through doSent: `written` of its
+  // bytes (all of them by default), or no report at all when it gives nothing.
+  void attach(TClassMultiElementEx_2538BB0& unit, std::function<void(const UploadEvent&)> also = nullptr,
+              std::function<std::optional<std::int32_t>(const std::string&)> written = nullptr) {
     also_ = std::move(also);
     for (int k = 0; k < 6; ++k) {
       std::string name = kNames[k];
@@ -40,6 +44,14 @@ class UploadEventLog {
         if (also_) also_(event);
       });
     }
+    Event& sends = unit.event(TClassMultiElementEx_2538BB0::EventIndex::onSend);
+    sends.link([record = sends.target(), written = std::move(written), &unit](const TData& value) {
+      record(value);
+      const std::string bytes = value.toStr();
+      const std::optional<std::int32_t> count =
+          written ? written(bytes) : std::optional<std::int32_t>(static_cast<std::int32_t>(bytes.size()));
+      if (count) unit.doSent(TData(*count));
+    });
   }
 
   std::vector<UploadEvent> events() {

@@ -31,6 +31,7 @@ UploadLineRig::UploadLineRig(DeviceSettings device, std::chrono::milliseconds si
       record("onSend", value);
     }
   });
+  com_->onSent.link(upload_->work(2));
   com_->onReceived.link(workPoint(&receiveRouter_, &THICommutator::doRoute));
   receiveRouter_.RouteIndex.link(identify_->data(0));
   receiveRouter_.output(0).link(identify_->work(2));

@@ -152,9 +152,10 @@ TEST_P(RejectedReplies, ErrorWithHexTextThenEchoAndNothingSent) {
   reply(bad);
   EXPECT_EQ(trace(log.events()), (std::vector<std::string>{"onUploadError:" + hexOf(bad), "onReplyEcho:" + hexOf(bad)}));
   EXPECT_TRUE(log.events()[0].value.isStr());
-  // Still waiting: the right acknowledgement is taken afterwards.
+  // The upload has failed: the right acknowledgement, coming late, sends nothing more.
+  log.clear();
   reply(good);
-  EXPECT_EQ(log.named("onProgress").size(), 1u);
+  EXPECT_EQ(trace(log.events()), (std::vector<std::string>{"onUploadError:" + hexOf(good), "onReplyEcho:" + hexOf(good)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +177,7 @@ TEST_F(UploadUnitTest, RepliesBeforeTheFirstStartAreRejected) {
                                       "onUploadError:FFFF", "onReplyEcho:FFFF", "onUploadError:", "onReplyEcho:"}));
 }
 
-TEST_F(UploadUnitTest, AckSplitInTwoDeliveriesIsTwoRejectionsAndTheTransferWaits) {
+TEST_F(UploadUnitTest, AckSplitInTwoDeliveriesIsTwoRejectionsAndNoPageFollows) {
   make();
   start();
   const std::string a = ack();
@@ -187,7 +188,8 @@ TEST_F(UploadUnitTest, AckSplitInTwoDeliveriesIsTwoRejectionsAndTheTransferWaits
             (std::vector<std::string>{"onUploadError:" + hexOf(a.substr(0, 1)), "onReplyEcho:" + hexOf(a.substr(0, 1)),
                                       "onUploadError:" + hexOf(a.substr(1, 1)), "onReplyEcho:" + hexOf(a.substr(1, 1))}));
   reply(a);
-  EXPECT_EQ(log.named("onProgress").size(), 1u);
+  EXPECT_TRUE(log.named("onProgress").empty());
+  EXPECT_EQ(log.named("onSend").size(), 0u);
 }
 
 TEST_F(UploadUnitTest, FinalAckAfterPageThreeSendsPuskReportsDoneAndStopsTheTimer) {
@@ -252,6 +254,7 @@ TEST_F(UploadUnitTest, FullUploadOfTheEmbeddedImage) {
     ++sends;
     const std::string s = v.toStr();
     if (s.size() == 1) sent += s; else order.push_back("send:" + s);
+    upload.doSent(TData(static_cast<std::int32_t>(s.size())));  // a line that takes everything
   });
   upload.event(4).link([&](const TData& v) { lastCrc = v.toStr(); });
   upload.event(0).link([&](const TData& v) { progress.push_back(v.toInt()); });
@@ -366,13 +369,14 @@ TEST_F(UploadUnitTest, TicksDuringALongUploadDoneHandlerStillCountAndReport) {
   std::this_thread::sleep_for(20 * interval);
   EXPECT_EQ(log.named("onUploadError").size(), reportsAfterDone);
 
-  // A later start sends the next page and starts the timer again from a consistent state.
+  // A later start sends the next page and starts the timer again from a consistent state: the
+  // silence is reported, and the page's final acknowledgement, late, is still taken.
   log.clear();
   start();
   EXPECT_EQ(log.named("onSend").size(), 256u);
   EXPECT_TRUE(log.waitForCount("onUploadError", 1));
-  reply(ack());
-  EXPECT_EQ(log.named("onProgress").back().value.toInt(), 2);
+  reply(ack() + "FZ");
+  EXPECT_EQ(log.named("onUploadDone").size(), 1u);
 }
 
 // A line that stops taking bytes holds a page's send inside the reply that asked for it. The
@@ -460,7 +464,7 @@ TEST_F(UploadUnitTest, DestroyedWhileTicksAreBeingHandled) {
 
 TEST_F(UploadUnitTest, PointsOutsideTheTablesAreRefused) {
   make();
-  EXPECT_THROW(unit->work(2), std::out_of_range);
+  EXPECT_THROW(unit->work(3), std::out_of_range);
   EXPECT_THROW(unit->event(6), std::out_of_range);
   EXPECT_THROW(unit->dataLink(1), std::out_of_range);
   EXPECT_EQ(&unit->dataLink(0), &unit->crcState());

@@ -422,8 +422,10 @@ class UploadOverMappedPortTest : public ::testing::Test {
     identify_.event(4).link([this](const TData& v) { recorder_.add("found", v); });
     upload_.event(0).link([this](const TData& v) { recorder_.add("progress", v); });
     upload_.event(2).link([this](const TData& v) { recorder_.add("done", v); });
-    // The commands' writes ("VERS", "PUSK"); the image's one-byte sends are left out.
+    // Every write's report goes to the upload unit, as the main window links it; the commands'
+    // writes ("VERS", "PUSK") are recorded too, the image's one-byte sends left out.
     com_.onSent.link([this](const TData& v) {
+      upload_.doSent(v);
       if (v.toInt() != 1) recorder_.add("command written", v);
     });
     upload_.event(3).link([this](const TData& v) { recorder_.add("error", v); });
