@@ -3,6 +3,7 @@
 #include "elements/Cp1251.h"
 #include "identify/ReplyWords.h"
 #include "identify/hiMultiElementEx_25386E0.h"
+#include "upload/hiMultiElementEx_2538BB0.h"
 
 namespace {
 
@@ -60,8 +61,13 @@ void UpdateRecorder::uploadFailed(const TData& report) {
   const bool lost = facts_.portLost && facts_.portLost();
   std::lock_guard lock(mutex_);
   const std::string page = std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1);
-  // The upload unit reports a rejected reply with its hex text, silence with the tick count.
-  if (report.isStr())
+  // The upload unit reports a rejected reply with its hex text, a run command that did not go out
+  // with the command itself, silence with the tick count.
+  if (report.isStr() && report.toStr() == TClassMultiElementEx_2538BB0::kRunCommand)
+    finish(update_result::kFailed, std::string(lost ? "port lost" : "line stopped") + " after page " +
+                                       std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1) +
+                                       ": the run command PUSK was not written");
+  else if (report.isStr())
     finish(update_result::kFailed, "wrong acknowledgement at page " + page + " (got " + report.toStr() + ")");
   else if (lost)
     finish(update_result::kFailed, "port lost at page " + page);

@@ -94,6 +94,13 @@ TEST_F(RecordedUpdateTest, EachUploadThroughTheWindowLeavesOneRightRecord) {
       // The receive loop ends at the hang-up, three real ticks before the silence is reported.
       {"adapter pulled", with([](DeviceSettings& d) { d.hangUpAtPage = 4; }), {.silenceInterval = 1000ms},
        Ending::ErrorViewThenOk, "failed", "port lost at page 5", 4},
+      // The line stops taking bytes as the final acknowledgement comes: "PUSK" cannot go out.
+      {"run command not written", with([](DeviceSettings& d) {
+         d.finalAckAfterPage = 3;
+         d.stopLineAfterPage = 3;
+       }),
+       {.silenceInterval = 1h}, Ending::ErrorViewThenOk, "failed",
+       "line stopped after page 4: the run command PUSK was not written", 3},
       {"window closed during the upload", with([](DeviceSettings& d) { d.silentFromPage = 2; }),
        {.silenceInterval = 1h}, Ending::WindowClosedDuringUpload, "interrupted",
        "interrupted: the window was closed at page 3", 2},
