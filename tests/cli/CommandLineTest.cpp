@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonEvents.h"
 #include "ProgramProcess.h"
 #include "tools/DeviceSimulator.h"
 #include "tools/PseudoTerminal.h"
@@ -37,22 +38,7 @@ std::vector<std::uint8_t> imageBytes() {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::vector<json> jsonLines(const ProgramRunResult& run) {
-  std::vector<json> events;
-  for (const std::string& line : run.lines()) {
-    json event = json::parse(line, nullptr, false);
-    EXPECT_FALSE(event.is_discarded()) << "not JSON: " << line;
-    events.push_back(event);
-  }
-  return events;
-}
-
-std::vector<json> eventsOf(const std::vector<json>& events, const std::string& kind) {
-  std::vector<json> found;
-  for (const json& event : events)
-    if (event.value("event", "") == kind) found.push_back(event);
-  return found;
-}
+std::vector<json> jsonLines(const ProgramRunResult& run) { return ::jsonLines(run.out); }
 
 // A device on a pseudo terminal, named by the terminal's path.
 struct SimulatedDevice {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "elements/WindowsText.h"
+#include "tests/cli/JsonEvents.h"
 
 namespace {
 
@@ -79,24 +80,6 @@ ChildRun runCompanion(const std::vector<std::string>& arguments) {
   return run;
 }
 
-std::vector<json> jsonLines(const std::string& out) {
-  std::vector<json> events;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') ADD_FAILURE() << "a carriage return in JSON Lines: " << line;
-    json event = json::parse(line, nullptr, false);
-    EXPECT_FALSE(event.is_discarded()) << "not JSON: " << line;
-    events.push_back(event);
-  }
-  return events;
-}
-
-std::vector<json> eventsOf(const std::vector<json>& events, const std::string& kind) {
-  std::vector<json> found;
-  for (const json& event : events)
-    if (event.value("event", "") == kind) found.push_back(event);
-  return found;
-}
 
 class CompanionTest : public ::testing::Test {
  protected:
