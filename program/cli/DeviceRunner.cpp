@@ -59,6 +59,7 @@ class DeviceRunner::Cycle {
         {&port_.onOpenResult,                                   identification.work(IdentificationWork::doIdentify)},
         {&identification.event(IdentificationEvent::onSend),    workPoint(&port_, &THIComAsync::doSend)},
         {&upload.event(UploadEvent::onSend),                    workPoint(&port_, &THIComAsync::doSend)},
+        {&port_.onSent,                                         upload.work(UploadWork::doSent)},
         {&port_.onReceived,                                     workPoint(&router_, &THICommutator::doRoute)},
         {&router_.output(0),                                    [this, identificationReply](const TData& reply) {
                                                                   remember([&] { lastReply_ = reply.toStr(); });
