@@ -198,6 +198,9 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   const bool waiting = settings_.waitForDevice || settings_.repeat;
   DeviceResult result;
   UpdateRecord attempt = settings_.recordBase;
+  // The upload unit tells its progress up to the page before the last; the last one's
+  // acknowledgement is its end.
+  bool allAcknowledged = false;
   attempt.start = std::chrono::system_clock::now();
   attempt.port = portText_;
   // The record's reason is the command line's own words unless `recordReason` says it as the
@@ -211,7 +214,7 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
                        : code == ExitCode::Interrupted ? update_result::kInterrupted
                                                        : update_result::kFailed;
       attempt.reason = recordReason.empty() ? reason : std::move(recordReason);
-      attempt.pagesAcknowledged = static_cast<int>(result.page);
+      attempt.pagesAcknowledged = allAcknowledged ? attempt.pagesTotal : static_cast<int>(result.page);
       settings_.records->submit(attempt);
     }
     result.code = code;
@@ -302,6 +305,7 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   }
 
   // "PUSK" is with the driver: the device starts its new firmware and must be left alone meanwhile.
+  allAcknowledged = true;
   DeviceEvent starting = event(DeviceEvent::Kind::Starting, cycle);
   starting.page = result.page;
   sink_.deliver(starting);
@@ -310,9 +314,9 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   units->close();
   if (!heldOut)
     return finish(ExitCode::Interrupted, "interrupted while the device was starting",
-                  "interrupted: the command was stopped while the device was starting, all " + std::to_string(pages) +
-                      " pages acknowledged, PUSK sent");
-  return finish(ExitCode::Success, "updated", update_reason::done(pages));
+                  "interrupted: the command was stopped while the device was starting, all " +
+                      std::to_string(attempt.pagesTotal) + " pages acknowledged, PUSK sent");
+  return finish(ExitCode::Success, "updated", update_reason::done(attempt.pagesTotal));
 }
 
 bool DeviceRunner::waitUntilGone(std::stop_token stop) {
