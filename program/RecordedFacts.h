@@ -13,5 +13,5 @@ std::string recordedDeviceWord(const std::string& word);
 
 // The USB adapter behind a port as a record keeps it; nothing where the system tells nothing.
 // Read from the system's device tree, not by opening the port, which the upload may hold.
-// `listingRoot` as the port catalog's.
-AdapterDetails adapterDetailsOf(const CatalogPort& port, const std::string& listingRoot);
+// `listingRoot` and `devRoot` as the port catalog's.
+AdapterDetails adapterDetailsOf(const CatalogPort& port, const std::string& listingRoot, const std::string& devRoot);

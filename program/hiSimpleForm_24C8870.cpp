@@ -147,7 +147,7 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
         .portName = [this] { return serialPort_->currentPortName(); },
         .adapter = [this] {
           const std::optional<CatalogPort> port = options_.ports->portFor(serialPort_->currentPortName());
-          return port ? adapterDetailsOf(*port, options_.ports->listingRoot()) : AdapterDetails{};
+          return port ? adapterDetailsOf(*port, options_.ports->listingRoot(), PortCatalog::defaultDeviceRoot()) : AdapterDetails{};
         },
         .portLost = [this] { return serialPort_->isOpen() && !serialPort_->receiving(); },
     });

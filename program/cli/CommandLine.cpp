@@ -163,6 +163,7 @@ int runDevices(const Request& request, const PortMachine& machine) {
   settings.startHold = millisecondsFromEnvironment("TARVENMOLIX_START_HOLD_MS", settings.startHold);
   settings.retryInterval = millisecondsFromEnvironment("TARVENMOLIX_RETRY_MS", settings.retryInterval);
   settings.catalog = machine.catalog;
+  settings.devRoot = machine.devRoot;
   if (records) {
     settings.records = &*records;
     settings.recordBase = runRecordBase();

@@ -274,7 +274,7 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   result.version = version;
   attempt.designationBefore = recordedDeviceWord(designation);
   attempt.versionBefore = recordedDeviceWord(version);
-  attempt.adapter = adapterDetailsOf(port_, settings_.catalog->listingRoot());
+  attempt.adapter = adapterDetailsOf(port_, settings_.catalog->listingRoot(), settings_.devRoot);
   DeviceEvent found = event(DeviceEvent::Kind::Found, cycle);
   found.designation = designation;
   found.version = version;

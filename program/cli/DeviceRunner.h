@@ -32,6 +32,9 @@ struct RunnerSettings {
   std::chrono::milliseconds retryInterval{500};
   // Where ports are opened (its lock folders) and how their input is gathered.
   std::shared_ptr<PortCatalog> catalog;
+  // Where the machine's serial devices are (a prepared tree in tests): the record's adapter is
+  // looked up there.
+  std::string devRoot = PortCatalog::defaultDeviceRoot();
   // Where each attempt of a write is recorded, one record whatever its end, through one writer for
   // every port of the run; none: nothing is recorded (identify, --no-record).
   RecordWriter* records = nullptr;

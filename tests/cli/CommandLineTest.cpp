@@ -451,6 +451,20 @@ TEST(List, SelectorsNameTheAdapter) {
   EXPECT_THAT(unknown.err, ::testing::HasSubstr("serial=NOSUCH"));
 }
 
+// The record names the adapter behind the port, as the list tells it.
+TEST(Record, NamesTheAdapterBehindThePort) {
+  SimulatedDevice first, second;
+  AdapterMachine machine({first.path(), second.path()});
+  const StateFolder state;
+  const ProgramRunResult run = runProgram({"write", "serial=B7734QX1"}, state.environment(machine.environment()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> records = state.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["port"], "serial=B7734QX1");
+  EXPECT_EQ(records[0]["adapter"],
+            json({{"usbId", "0403:6001"}, {"maker", "FTDI"}, {"serialNumber", "B7734QX1"}, {"usbPath", "1-1.5"}}));
+}
+
 TEST(JsonOutput, APipeThatClosesDoesNotStopTheUpload) {
   SimulatedDevice device;
   ProgramProcess program({"write", "--json", device.path()}, kShortTimes);
