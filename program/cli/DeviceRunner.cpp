@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "identify/ReplyWords.h"
-#include "program/RecordedFacts.h"
 #include "identify/hiMultiElementEx_25386E0.h"
+#include "program/RecordedFacts.h"
 #include "serial/THIComAsync.h"
 #include "serial/THICommutator.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
@@ -199,7 +199,8 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   DeviceResult result;
   UpdateRecord attempt = settings_.recordBase;
   // The upload unit tells its progress up to the page before the last; the last one's
-  // acknowledgement is its end.
+  // acknowledgement is its end, and the attempt's, as in the window's records: the start-up hold
+  // after "PUSK" is not part of it.
   bool allAcknowledged = false;
   attempt.start = std::chrono::system_clock::now();
   attempt.port = portText_;
@@ -209,7 +210,7 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
     // With --repeat, a stop while no device has answered ends the loop: no attempt was made.
     const bool noAttempt = settings_.repeat && code == ExitCode::Interrupted && result.designation.empty();
     if (settings_.records && settings_.upload && !noAttempt) {
-      attempt.end = std::chrono::system_clock::now();
+      if (!allAcknowledged) attempt.end = std::chrono::system_clock::now();
       attempt.result = code == ExitCode::Success       ? update_result::kDone
                        : code == ExitCode::Interrupted ? update_result::kInterrupted
                                                        : update_result::kFailed;
@@ -306,6 +307,7 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
 
   // "PUSK" is with the driver: the device starts its new firmware and must be left alone meanwhile.
   allAcknowledged = true;
+  attempt.end = std::chrono::system_clock::now();
   DeviceEvent starting = event(DeviceEvent::Kind::Starting, cycle);
   starting.page = result.page;
   sink_.deliver(starting);
