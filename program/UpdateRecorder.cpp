@@ -1,18 +1,8 @@
 #include "UpdateRecorder.h"
 
-#include "elements/Cp1251.h"
 #include "identify/ReplyWords.h"
-#include "identify/hiMultiElementEx_25386E0.h"
+#include "program/RecordedFacts.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
-
-namespace {
-
-// The device's words as the record keeps them: cut as the status line shows them, in UTF-8.
-std::string shownWord(const std::string& word) {
-  return utf8FromCp1251(std::string_view(word).substr(0, kLongestShownWord));
-}
-
-}  // namespace
 
 UpdateRecorder::UpdateRecorder(std::filesystem::path file, std::ostream& complaints, Facts facts)
     : facts_(std::move(facts)), writer_(std::move(file), complaints) {}
@@ -25,8 +15,8 @@ void UpdateRecorder::identificationReply(const TData& chunk) {
 void UpdateRecorder::deviceFound(const TData&) {
   std::lock_guard lock(mutex_);
   const auto words = splitReplyWords(lastIdentificationReply_);
-  designation_ = shownWord(words[1]);
-  version_ = shownWord(words[2]);
+  designation_ = recordedDeviceWord(words[1]);
+  version_ = recordedDeviceWord(words[2]);
 }
 
 void UpdateRecorder::uploadStarting(const TData&) {
@@ -54,32 +44,29 @@ void UpdateRecorder::pageAcknowledged(const TData& pages) {
 void UpdateRecorder::uploadDone(const TData&) {
   std::lock_guard lock(mutex_);
   pagesAcknowledged_.store(facts_.pagesTotal, std::memory_order_relaxed);
-  finish(update_result::kDone, "done: all " + std::to_string(facts_.pagesTotal) + " pages acknowledged, PUSK sent");
+  finish(update_result::kDone, update_reason::done(facts_.pagesTotal));
 }
 
 void UpdateRecorder::uploadFailed(const TData& report) {
   const bool lost = facts_.portLost && facts_.portLost();
   std::lock_guard lock(mutex_);
-  const std::string page = std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1);
+  const int pages = pagesAcknowledged_.load(std::memory_order_relaxed);
   // The upload unit reports a rejected reply with its hex text, a run command that did not go out
   // with the command itself, silence with the tick count.
   if (report.isStr() && report.toStr() == TClassMultiElementEx_2538BB0::kRunCommand)
-    finish(update_result::kFailed, std::string(lost ? "port lost" : "line stopped") + " after page " +
-                                       std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1) +
-                                       ": the run command PUSK was not written");
+    finish(update_result::kFailed, update_reason::runCommandNotWritten(lost, pages));
   else if (report.isStr())
-    finish(update_result::kFailed, "wrong acknowledgement at page " + page + " (got " + report.toStr() + ")");
+    finish(update_result::kFailed, update_reason::wrongAcknowledgement(pages, report.toStr()));
   else if (lost)
-    finish(update_result::kFailed, "port lost at page " + page);
+    finish(update_result::kFailed, update_reason::portLost(pages));
   else
-    finish(update_result::kFailed, "silence after page " + page);
+    finish(update_result::kFailed, update_reason::silence(pages));
 }
 
 void UpdateRecorder::windowClosing(const TData&) {
   std::lock_guard lock(mutex_);
   finish(update_result::kInterrupted,
-         "interrupted: the window was closed at page " +
-                                               std::to_string(pagesAcknowledged_.load(std::memory_order_relaxed) + 1));
+         update_reason::interrupted("the window was closed", pagesAcknowledged_.load(std::memory_order_relaxed)));
 }
 
 void UpdateRecorder::finish(const char* result, const std::string& reason) {

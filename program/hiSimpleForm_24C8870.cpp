@@ -5,6 +5,7 @@
 #include <string>
 
 #include "elements/Cp1251.h"
+#include "program/RecordedFacts.h"
 #include "record/Sha256.h"
 #include "resources/EmbeddedFirmware.h"
 
@@ -144,8 +145,10 @@ TClassSimpleForm_24C8870::TClassSimpleForm_24C8870(MainWindowOptions options)
         .imageSha256 = sha256Hex(image),
         .pagesTotal = static_cast<int>(image.size() / 256),
         .portName = [this] { return serialPort_->currentPortName(); },
-        // The adapter's USB details join here once the port catalog tells them.
-        .adapter = {},
+        .adapter = [this] {
+          const std::optional<CatalogPort> port = options_.ports->portFor(serialPort_->currentPortName());
+          return port ? adapterDetailsOf(*port, options_.ports->listingRoot(), PortCatalog::defaultDeviceRoot()) : AdapterDetails{};
+        },
         .portLost = [this] { return serialPort_->isOpen() && !serialPort_->receiving(); },
     });
   }

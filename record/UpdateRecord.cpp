@@ -51,3 +51,27 @@ std::string recordLine(const UpdateRecord& record, std::string_view previousLine
   line["previous"] = previousLineHash;
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
+
+namespace update_reason {
+
+namespace {
+std::string pageUnderWay(int pagesAcknowledged) { return std::to_string(pagesAcknowledged + 1); }
+}  // namespace
+
+std::string done(int pagesTotal) {
+  return "done: all " + std::to_string(pagesTotal) + " pages acknowledged, PUSK sent";
+}
+std::string wrongAcknowledgement(int pagesAcknowledged, std::string_view got) {
+  return "wrong acknowledgement at page " + pageUnderWay(pagesAcknowledged) + " (got " + std::string(got) + ")";
+}
+std::string silence(int pagesAcknowledged) { return "silence after page " + pageUnderWay(pagesAcknowledged); }
+std::string portLost(int pagesAcknowledged) { return "port lost at page " + pageUnderWay(pagesAcknowledged); }
+std::string runCommandNotWritten(bool portLost, int pagesAcknowledged) {
+  return std::string(portLost ? "port lost" : "line stopped") + " after page " + pageUnderWay(pagesAcknowledged) +
+         ": the run command PUSK was not written";
+}
+std::string interrupted(std::string_view how, int pagesAcknowledged) {
+  return "interrupted: " + std::string(how) + " at page " + pageUnderWay(pagesAcknowledged);
+}
+
+}  // namespace update_reason

@@ -21,6 +21,19 @@ inline constexpr const char* kFailed = "failed";            // the device or the
 inline constexpr const char* kInterrupted = "interrupted";  // the user or the program ended it
 }  // namespace update_result
 
+// The reason's words for how an attempt ended, the same whichever part of the program made the
+// record. `pagesAcknowledged` is the count when it ended; the page named is the one under way.
+namespace update_reason {
+std::string done(int pagesTotal);
+std::string wrongAcknowledgement(int pagesAcknowledged, std::string_view got);
+std::string silence(int pagesAcknowledged);
+std::string portLost(int pagesAcknowledged);
+// The final acknowledgement came, but the run command could not be written whole.
+std::string runCommandNotWritten(bool portLost, int pagesAcknowledged);
+// "interrupted: <how> at page n"
+std::string interrupted(std::string_view how, int pagesAcknowledged);
+}  // namespace update_reason
+
 struct UpdateRecord {
   std::string source;  // "window" or "command line"
   std::chrono::system_clock::time_point start;

@@ -148,7 +148,7 @@ PortOutcome THIComAsync::openListed(const CatalogPort& listed, std::int32_t numb
 }
 
 void THIComAsync::failOpen(const std::string& devicePath, const PortOutcome& outcome) {
-  tellOnStandardError("cannot open " + devicePath + ": " + outcome.detail);
+  if (!openFailuresQuiet_) tellOnStandardError("cannot open " + devicePath + ": " + outcome.detail);
   TData result(0);
   if (outcome.error == PortError::AccessDenied) result.chain(TData(PortCatalog::accessDeniedText(devicePath)));
   onOpenResult.fire(result);

@@ -89,6 +89,10 @@ class THIComAsync {
   // Which gathered bytes go on at once, without waiting out the gap (set while wiring, before any
   // port is open; the receive thread asks it).
   void setReplyCompleteness(ReplyCompleteness rule) { replyComplete_ = std::move(rule); }
+  // A failed open is told on standard error unless its caller tells it itself: a caller that
+  // tries a port again and again until a device comes reports only the final failure (set before
+  // any open).
+  void setOpenFailuresQuiet(bool quiet) { openFailuresQuiet_ = quiet; }
 
  private:
   // The status-line sentence for a picked port that went away (Windows-1251 text).
@@ -104,6 +108,7 @@ class THIComAsync {
   void receiveLoop(const std::stop_token& stop);
 
   std::shared_ptr<PortCatalog> catalog_;
+  bool openFailuresQuiet_ = false;
   // The names raised by onPortListed and not removed since (UI thread).
   std::set<std::string> raised_;
   // The table's names as the last listing taken in left them (UI thread).

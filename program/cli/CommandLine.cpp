@@ -7,9 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <thread>
 
 #include "program/cli/DeviceRunner.h"
+#include "record/History.h"
+#include "record/RecordPlace.h"
+#include "record/RecordWriter.h"
 #include "program/cli/EventViews.h"
 #include "record/Sha256.h"
 #include "program/cli/Interruption.h"
@@ -33,6 +38,7 @@ struct Request {
   bool wait = false;
   bool repeat = false;
   bool watch = false;
+  bool noRecord = false;
 };
 
 // Settings that tests shorten, as the window's rigs do, and the machine the ports are looked for
@@ -71,6 +77,36 @@ std::string versionText() {
          std::to_string(image.size()) + " bytes, SHA-256 " + sha256Hex(image) + "\n";
 }
 
+// What every record of a write shares.
+UpdateRecord runRecordBase() {
+  const std::span<const std::uint8_t> image = embeddedFirmware();
+  UpdateRecord record;
+  record.source = "command line";
+  record.toolVersion = TARVENMOLIX_VERSION;
+  record.versionWritten = kImageVersion;
+  record.imageSha256 = sha256Hex(image);
+  record.pagesTotal = static_cast<int>(kImagePages);
+  return record;
+}
+
+// A write refused before any device was touched is still an attempt a script asked for: each port
+// that is not usable gets its record, with the reason it was refused.
+void recordRefusedPorts(const std::vector<std::string>& words, const PortMachine& machine, bool mayBeAbsent,
+                        RecordWriter& records) {
+  for (const std::string& word : words) {
+    const ResolvedPorts alone = resolvePorts({word}, machine, mayBeAbsent);
+    if (alone.refusal != ExitCode::PortUnusable) continue;
+    UpdateRecord record = runRecordBase();
+    record.start = record.end = std::chrono::system_clock::now();
+    record.port = word;
+    record.result = update_result::kFailed;
+    // The reason without the word it was refused for: the record's port names it.
+    const std::string said = alone.reason.starts_with(word + ": ") ? alone.reason.substr(word.size() + 2) : alone.reason;
+    record.reason = "port not usable: " + said;
+    records.submit(std::move(record));
+  }
+}
+
 // The whole rule for several ports: 0 only when all succeeded; 130 once a signal cut anything
 // short; otherwise the first port's failure in the order named.
 ExitCode overallCode(const std::vector<PortSummary>& ports) {
@@ -105,8 +141,16 @@ int runDevices(const Request& request, const PortMachine& machine) {
     tellError(request.all ? "no ports to write to: none is listed" : "name at least one PORT (see --help)");
     return static_cast<int>(request.all ? ExitCode::PortUnusable : ExitCode::Usage);
   }
-  const ResolvedPorts resolved = resolvePorts(words, machine, request.wait || request.repeat);
+  // One writer for every port of the run, so that their records join one chain; it outlives the
+  // runners and appends what is queued before the run ends.
+  std::optional<RecordWriter> records;
+  if (request.command == "write" && !request.noRecord)
+    if (const std::optional<std::filesystem::path> file = recordFileForThisRun()) records.emplace(*file, std::cerr);
+
+  const bool mayBeAbsent = request.wait || request.repeat;
+  const ResolvedPorts resolved = resolvePorts(words, machine, mayBeAbsent);
   if (resolved.refusal != ExitCode::Success) {
+    if (records && resolved.refusal == ExitCode::PortUnusable) recordRefusedPorts(words, machine, mayBeAbsent, *records);
     tellError(resolved.reason);
     return static_cast<int>(resolved.refusal);
   }
@@ -119,6 +163,11 @@ int runDevices(const Request& request, const PortMachine& machine) {
   settings.startHold = millisecondsFromEnvironment("TARVENMOLIX_START_HOLD_MS", settings.startHold);
   settings.retryInterval = millisecondsFromEnvironment("TARVENMOLIX_RETRY_MS", settings.retryInterval);
   settings.catalog = machine.catalog;
+  settings.devRoot = machine.devRoot;
+  if (records) {
+    settings.records = &*records;
+    settings.recordBase = runRecordBase();
+  }
 
   Wakeups wakeups;
   Interruption interruption([&wakeups] { wakeups.tellInterrupted(); });
@@ -171,6 +220,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::string&
                         "adapter selector (serial=A5069RR4, usb=1-1.4)");
     command->add_flag("--json", request.json, "JSON Lines events on standard output, one object a line");
     command->add_flag("--wait", request.wait, "Wait for a device to answer on each port (plugged or powered later)");
+    command->add_flag("--no-record", request.noRecord,
+                      "Leave this command's attempts out of the record of updates (as TARVENMOLIX_NO_RECORD=1)");
     command->footer(std::string(kExitCodeTable));
   };
   CLI::App* identify = app.add_subcommand("identify", "Tell the designation and version of the device on each port");
@@ -182,6 +233,23 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::string&
   write->add_flag("--repeat", request.repeat,
                   "The jig's loop: after a device is done, wait for it to go and the next to answer; until interrupted");
   list->footer(std::string(kExitCodeTable));
+
+  HistoryOptions history;
+  std::size_t last = 0;
+  CLI::App* historyCommand = app.add_subcommand("history", "Show the record of updates, newest last, or check it");
+  historyCommand->add_flag("--check", history.check,
+                           "Check that no record was edited, deleted or inserted; name the first that was");
+  historyCommand->add_option("--last", last, "Only the newest N records that pass the filters")->check(CLI::PositiveNumber);
+  historyCommand->add_option("--port", history.port, "Only the records of this port (COM3, /dev/ttyUSB0)");
+  historyCommand->add_option("--designation", history.designation, "Only the records of devices so designated");
+  historyCommand->add_option("--result", history.result, "Only the records with this result")
+      ->check(CLI::IsMember({update_result::kDone, update_result::kFailed, update_result::kInterrupted}));
+  bool csv = false;
+  bool json = false;
+  historyCommand->add_flag("--csv", csv, "CSV for a spreadsheet (UTF-8 with a byte-order mark)")
+      ->excludes(historyCommand->add_flag("--json", json, "JSON Lines, each record as it is stored"));
+  historyCommand->add_option("--file", history.file, "The record file to read (default: the user's state folder)");
+  historyCommand->footer(std::string(kHistoryExitCodeTable));
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -204,12 +272,21 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::string&
   }
 
   if (app.get_subcommands().empty()) {
-    tellError(std::string("name a command: list, identify or write (see ") + typedName + " --help)");
+    tellError(std::string("name a command: list, identify, write or history (see ") + typedName + " --help)");
     return static_cast<int>(ExitCode::Usage);
   }
   const PortMachine machine = machineFromEnvironment();
   try {
     if (list->parsed()) return listPorts(machine, request.watch);
+    if (historyCommand->parsed()) {
+      if (last > 0) history.last = last;
+      history.format = csv    ? HistoryOptions::Format::Csv
+                       : json ? HistoryOptions::Format::Json
+                              : HistoryOptions::Format::Table;
+      const int code = runHistory(history, std::cout, std::cerr);
+      std::cout.flush();
+      return code;
+    }
     request.command = write->parsed() ? "write" : "identify";
     return runDevices(request, machine);
   } catch (const FirmwareNotCarried& broken) {

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: list, identify and write, on many ports at once, with views for people and
-// for scripts and exit codes by failure class (ExitCode.h). Runs without any window toolkit.
+// for scripts and exit codes by failure class (ExitCode.h); each attempt of a write recorded, and
+// the record shown and checked by history. Runs without any window toolkit.
 // Threads: the calling thread parses, starts one runner thread per port, waits for them or for a
 // signal, and prints the summary.
 

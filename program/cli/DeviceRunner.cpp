@@ -8,6 +8,7 @@
 
 #include "identify/ReplyWords.h"
 #include "identify/hiMultiElementEx_25386E0.h"
+#include "program/RecordedFacts.h"
 #include "serial/THIComAsync.h"
 #include "serial/THICommutator.h"
 #include "upload/hiMultiElementEx_2538BB0.h"
@@ -45,6 +46,8 @@ class DeviceRunner::Cycle {
  public:
   Cycle(const RunnerSettings& settings, std::function<void(std::size_t pages, double bytesPerSecond)> onPages)
       : upload_(settings.silenceInterval), port_(settings.catalog), onPages_(std::move(onPages)) {
+    // While a device is waited for, the port is tried again and again: only the final failure is told.
+    port_.setOpenFailuresQuiet(settings.waitForDevice || settings.repeat);
     using IdentificationWork = TClassMultiElementEx_25386E0::WorkIndex;
     using IdentificationEvent = TClassMultiElementEx_25386E0::EventIndex;
     using IdentificationData = TClassMultiElementEx_25386E0::DataIndex;
@@ -193,8 +196,29 @@ DeviceResult DeviceRunner::run(std::stop_token stop) {
 
 DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   const Clock::time_point began = Clock::now();
+  const bool waiting = settings_.waitForDevice || settings_.repeat;
   DeviceResult result;
-  const auto finish = [&](ExitCode code, std::string reason) {
+  UpdateRecord attempt = settings_.recordBase;
+  // The upload unit tells its progress up to the page before the last; the last one's
+  // acknowledgement is its end, and the attempt's, as in the window's records: the start-up hold
+  // after "PUSK" is not part of it.
+  bool allAcknowledged = false;
+  attempt.start = std::chrono::system_clock::now();
+  attempt.port = portText_;
+  // The record's reason is the command line's own words unless `recordReason` says it as the
+  // window's records do.
+  const auto finish = [&](ExitCode code, std::string reason, std::string recordReason = {}) {
+    // With --repeat, a stop while no device has answered ends the loop: no attempt was made.
+    const bool noAttempt = settings_.repeat && code == ExitCode::Interrupted && result.designation.empty();
+    if (settings_.records && settings_.upload && !noAttempt) {
+      if (!allAcknowledged) attempt.end = std::chrono::system_clock::now();
+      attempt.result = code == ExitCode::Success       ? update_result::kDone
+                       : code == ExitCode::Interrupted ? update_result::kInterrupted
+                                                       : update_result::kFailed;
+      attempt.reason = recordReason.empty() ? reason : std::move(recordReason);
+      attempt.pagesAcknowledged = allAcknowledged ? attempt.pagesTotal : static_cast<int>(result.page);
+      settings_.records->submit(attempt);
+    }
     result.code = code;
     result.reason = std::move(reason);
     result.elapsed = Clock::now() - began;
@@ -211,7 +235,6 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
     sink_.deliver(told);
     return result;
   };
-  const bool waiting = settings_.waitForDevice || settings_.repeat;
   if (waiting) sink_.deliver(event(DeviceEvent::Kind::Waiting, cycle));
 
   // Open, ask "VERS", and wait for the answer; while waiting for a device, again and again.
@@ -251,6 +274,9 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   const auto [reply, designation, version] = splitReplyWords(units->read([&] { return units->lastReply_; }));
   result.designation = designation;
   result.version = version;
+  attempt.designationBefore = recordedDeviceWord(designation);
+  attempt.versionBefore = recordedDeviceWord(version);
+  attempt.adapter = adapterDetailsOf(port_, settings_.catalog->listingRoot(), settings_.devRoot);
   DeviceEvent found = event(DeviceEvent::Kind::Found, cycle);
   found.designation = designation;
   found.version = version;
@@ -260,30 +286,45 @@ DeviceResult DeviceRunner::runCycle(std::stop_token stop, std::size_t cycle) {
   units->startUpload();
   units->waitFor(stop, [&] { return units->uploadDone_ || units->uploadError_.has_value(); });
   result.page = units->read([&] { return units->pages_; });
+  const int pages = static_cast<int>(result.page);
   if (stop.stop_requested() && !units->read([&] { return units->uploadDone_; })) {
     units->close();
-    return finish(ExitCode::Interrupted, "interrupted during the upload");
+    return finish(ExitCode::Interrupted, "interrupted during the upload",
+                  update_reason::interrupted("the command was stopped", pages));
   }
   if (const std::optional<TData> error = units->read([&] { return units->uploadError_; })) {
     // Silence on a line that has gone away is a pulled-out adapter, not a silent device.
     const bool lineGone = units->lineGone();
     units->close();
     if (error->isInt() && error->toInt() == TClassMultiElementEx_2538BB0::kSilentTicksLimit)
-      return lineGone ? finish(ExitCode::PortLost, "the port went away during the upload")
-                               : finish(ExitCode::DeviceSilent, "the device fell silent during the upload");
-    return finish(ExitCode::PageRefused, "the device refused page " + std::to_string(result.page + 1) +
-                                             " (it answered " + error->toStr() + ", not the running checksum)");
+      return lineGone ? finish(ExitCode::PortLost, "the port went away during the upload", update_reason::portLost(pages))
+                      : finish(ExitCode::DeviceSilent, "the device fell silent during the upload",
+                               update_reason::silence(pages));
+    if (error->isStr() && error->toStr() == TClassMultiElementEx_2538BB0::kRunCommand)
+      return lineGone ? finish(ExitCode::PortLost, "the port went away before the run command PUSK was written",
+                               update_reason::runCommandNotWritten(true, pages))
+                      : finish(ExitCode::DeviceSilent, "the line stopped taking bytes: the run command PUSK was not written",
+                               update_reason::runCommandNotWritten(false, pages));
+    return finish(ExitCode::PageRefused,
+                  "the device refused page " + std::to_string(result.page + 1) + " (it answered " + error->toStr() +
+                      ", not the running checksum)",
+                  update_reason::wrongAcknowledgement(pages, error->toStr()));
   }
 
   // "PUSK" is with the driver: the device starts its new firmware and must be left alone meanwhile.
+  allAcknowledged = true;
+  attempt.end = std::chrono::system_clock::now();
   DeviceEvent starting = event(DeviceEvent::Kind::Starting, cycle);
   starting.page = result.page;
   sink_.deliver(starting);
   const bool heldOut = !units->waitFor(stop, Clock::now() + settings_.startHold, [] { return false; }) &&
                        !stop.stop_requested();
   units->close();
-  if (!heldOut) return finish(ExitCode::Interrupted, "interrupted while the device was starting");
-  return finish(ExitCode::Success, "updated");
+  if (!heldOut)
+    return finish(ExitCode::Interrupted, "interrupted while the device was starting",
+                  "interrupted: the command was stopped while the device was starting, all " +
+                      std::to_string(attempt.pagesTotal) + " pages acknowledged, PUSK sent");
+  return finish(ExitCode::Success, "updated", update_reason::done(attempt.pagesTotal));
 }
 
 bool DeviceRunner::waitUntilGone(std::stop_token stop) {

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "program/cli/DeviceEvent.h"
+#include "record/RecordWriter.h"
+#include "record/UpdateRecord.h"
 #include "serial/PortCatalog.h"
 
 struct RunnerSettings {
@@ -30,6 +32,14 @@ struct RunnerSettings {
   std::chrono::milliseconds retryInterval{500};
   // Where ports are opened (its lock folders) and how their input is gathered.
   std::shared_ptr<PortCatalog> catalog;
+  // Where the machine's serial devices are (a prepared tree in tests): the record's adapter is
+  // looked up there.
+  std::string devRoot = PortCatalog::defaultDeviceRoot();
+  // Where each attempt of a write is recorded, one record whatever its end, through one writer for
+  // every port of the run; none: nothing is recorded (identify, --no-record).
+  RecordWriter* records = nullptr;
+  // What every record of the run shares: its source, the tool's version, the image's.
+  UpdateRecord recordBase;
 };
 
 class DeviceRunner {

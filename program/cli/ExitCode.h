@@ -46,3 +46,11 @@ inline std::string_view exitCodeName(ExitCode code) {
   }
   return "unknown";
 }
+
+// The `history` command's own codes, as --help prints them.
+inline constexpr std::string_view kHistoryExitCodeTable =
+    "Exit codes:\n"
+    "  0    the records were shown; or --check found the file intact (or nothing recorded yet)\n"
+    "  1    --check found a record that does not follow from the one before it (an edit, a\n"
+    "       deletion, an inserted line): its line is named\n"
+    "  2    usage error, or the record file exists but cannot be read\n";

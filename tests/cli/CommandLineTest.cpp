@@ -33,6 +33,39 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string> kShortTimes = {
     {"TARVENMOLIX_START_HOLD_MS", "50"}, {"TARVENMOLIX_SILENCE_TICK_MS", "200"}, {"TARVENMOLIX_RETRY_MS", "50"}};
 
+// A state folder of the test's own for the record of updates, so that no run writes to the user's.
+struct StateFolder {
+  StateFolder() {
+    path = (fs::temp_directory_path() / "tarvenmolix-state-XXXXXX").string();
+    if (!::mkdtemp(path.data())) throw std::runtime_error("mkdtemp");
+  }
+  ~StateFolder() { fs::remove_all(path); }
+  // `base` with the record going here.
+  std::map<std::string, std::string> environment(std::map<std::string, std::string> base = kShortTimes) const {
+    base["XDG_STATE_HOME"] = path;
+    base["TARVENMOLIX_NO_RECORD"] = "<unset>";
+    return base;
+  }
+  fs::path recordFile() const { return fs::path(path) / "tarvenmolix-bootloader" / "updates.jsonl"; }
+  std::vector<nlohmann::json> records() const {
+    std::vector<nlohmann::json> found;
+    std::ifstream file(recordFile());
+    for (std::string line; std::getline(file, line);) found.push_back(nlohmann::json::parse(line));
+    return found;
+  }
+  std::string path;
+};
+
+// Every run of this suite records into a folder of its own unless a test names another.
+class RecordsAwayFromTheUser : public ::testing::Environment {
+ public:
+  void SetUp() override { ::setenv("XDG_STATE_HOME", folder_.path.c_str(), 1); }
+
+ private:
+  StateFolder folder_;
+};
+const ::testing::Environment* const kRecordsAway = ::testing::AddGlobalTestEnvironment(new RecordsAwayFromTheUser);
+
 std::vector<std::uint8_t> imageBytes() {
   std::ifstream file(FIRMWARE_IMAGE_PATH, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
@@ -59,15 +92,21 @@ struct DeviceCase {
   int exitCode;
   const char* result;
   std::size_t pagesDone;  // when it failed
+  const char* recordResult;
+  const char* recordReason;  // how the record's reason begins: the window's words where the cause is the same
 };
 
 const DeviceCase kDeviceCases[] = {
-    {"Good", [](DeviceSettings&) {}, 0, "success", 0},
-    {"WrongChecksum", [](DeviceSettings& s) { s.wrongChecksumAtPage = 3; }, 5, "page-refused", 3},
-    {"SilentFromPage", [](DeviceSettings& s) { s.silentFromPage = 2; }, 6, "device-silent", 2},
-    {"PulledOut", [](DeviceSettings& s) { s.hangUpAtPage = 2; }, 7, "port-lost", 2},
-    {"NoAnswer", [](DeviceSettings& s) { s.noAnswerToVers = true; }, 4, "no-device", 0},
-    {"WrongMakerWord", [](DeviceSettings& s) { s.makerWord = "TARVENMOLYX"; }, 4, "no-device", 0},
+    {"Good", [](DeviceSettings&) {}, 0, "success", 0, "done", "done: all 1016 pages acknowledged, PUSK sent"},
+    {"WrongChecksum", [](DeviceSettings& s) { s.wrongChecksumAtPage = 3; }, 5, "page-refused", 3, "failed",
+     "wrong acknowledgement at page 4 (got "},
+    {"SilentFromPage", [](DeviceSettings& s) { s.silentFromPage = 2; }, 6, "device-silent", 2, "failed",
+     "silence after page 3"},
+    {"PulledOut", [](DeviceSettings& s) { s.hangUpAtPage = 2; }, 7, "port-lost", 2, "failed", "port lost at page 3"},
+    {"NoAnswer", [](DeviceSettings& s) { s.noAnswerToVers = true; }, 4, "no-device", 0, "failed",
+     "no device answered"},
+    {"WrongMakerWord", [](DeviceSettings& s) { s.makerWord = "TARVENMOLYX"; }, 4, "no-device", 0, "failed",
+     "not a Tarvenmolix device"},
 };
 
 class WriteOnePort : public ::testing::TestWithParam<DeviceCase> {};
@@ -76,9 +115,26 @@ TEST_P(WriteOnePort, ExitCodeAndEventsTellWhatHappened) {
   DeviceSettings settings;
   GetParam().misbehave(settings);
   SimulatedDevice device(settings);
+  const StateFolder state;
 
-  const ProgramRunResult run = runProgram({"write", "--json", device.path()}, kShortTimes);
+  const ProgramRunResult run = runProgram({"write", "--json", device.path()}, state.environment());
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out << run.err;
+
+  // Exactly one record of the attempt, whatever its end, with the window's words for the same cause.
+  const std::vector<json> records = state.records();
+  ASSERT_EQ(records.size(), 1u) << run.err;
+  const json& record = records[0];
+  EXPECT_EQ(record["source"], "command line");
+  EXPECT_EQ(record["port"], device.path());
+  EXPECT_EQ(record["result"], GetParam().recordResult);
+  EXPECT_THAT(record["reason"].get<std::string>(), ::testing::StartsWith(GetParam().recordReason));
+  EXPECT_EQ(record["pagesAcknowledged"], GetParam().exitCode == 0 ? 1016u : GetParam().pagesDone);
+  EXPECT_EQ(record["imageSha256"], devicesim::sha256Hex(imageBytes()));
+  EXPECT_EQ(record["versionWritten"], "3.2 (MIRT)");
+  if (GetParam().exitCode != 4) {
+    EXPECT_EQ(record["designationBefore"], "MIRT");
+    EXPECT_EQ(record["versionBefore"], "3.1");
+  }
 
   const std::vector<json> events = jsonLines(run);
   ASSERT_FALSE(events.empty());
@@ -293,6 +349,8 @@ TEST(Wait, ADevicePluggedInLaterIsUpdated) {
   const ProgramRunResult run = program.finish();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(device.tookWholeImage());
+  // Trying the absent port again and again is the wait itself, not a failure to tell.
+  EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("cannot open")));
 }
 
 // The jig's loop: a device is done, goes, the next one comes and is updated; a stop while it waits
@@ -379,6 +437,20 @@ TEST(List, SelectorsNameTheAdapter) {
   EXPECT_THAT(unknown.err, ::testing::HasSubstr("serial=NOSUCH"));
 }
 
+// The record names the adapter behind the port, as the list tells it.
+TEST(Record, NamesTheAdapterBehindThePort) {
+  SimulatedDevice first, second;
+  AdapterMachine machine({first.path(), second.path()});
+  const StateFolder state;
+  const ProgramRunResult run = runProgram({"write", "serial=B7734QX1"}, state.environment(machine.environment()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> records = state.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["port"], "serial=B7734QX1");
+  EXPECT_EQ(records[0]["adapter"],
+            json({{"usbId", "0403:6001"}, {"maker", "FTDI"}, {"serialNumber", "B7734QX1"}, {"usbPath", "1-1.5"}}));
+}
+
 TEST(JsonOutput, APipeThatClosesDoesNotStopTheUpload) {
   SimulatedDevice device;
   ProgramProcess program({"write", "--json", device.path()}, kShortTimes);
@@ -396,6 +468,97 @@ TEST(Version, NamesTheImageAndItsDigestWithNoDisplay) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, ::testing::HasSubstr("3.2 (MIRT)"));
   EXPECT_THAT(run.out, ::testing::HasSubstr(devicesim::sha256Hex(imageBytes())));
+}
+
+// A write refused before any device was touched is recorded as the attempt a script asked for;
+// either way of leaving a command out records nothing.
+TEST(Record, ARefusedPortIsRecordedAndNoRecordLeavesEveryAttemptOut) {
+  SimulatedDevice device;
+  {
+    const StateFolder state;
+    const ProgramRunResult run = runProgram({"write", "/dev/ttyNOSUCH9"}, state.environment());
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    const std::vector<json> records = state.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["source"], "command line");
+    EXPECT_EQ(records[0]["port"], "/dev/ttyNOSUCH9");
+    EXPECT_EQ(records[0]["result"], "failed");
+    EXPECT_THAT(records[0]["reason"].get<std::string>(), ::testing::StartsWith("port not usable: "));
+  }
+  struct LeftOut {
+    const char* how;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+  };
+  for (const LeftOut& leftOut : {LeftOut{"--no-record", {"write", "--no-record", device.path()}, {}},
+                                 LeftOut{"TARVENMOLIX_NO_RECORD=1", {"write", device.path()}, {{"TARVENMOLIX_NO_RECORD", "1"}}},
+                                 LeftOut{"refused, --no-record", {"write", "--no-record", "/dev/ttyNOSUCH9"}, {}}}) {
+    const StateFolder state;
+    std::map<std::string, std::string> environment = state.environment();
+    for (const auto& [name, value] : leftOut.environment) environment[name] = value;
+    const ProgramRunResult run = runProgram(leftOut.arguments, environment);
+    EXPECT_NE(run.exitCode, -1) << leftOut.how;
+    EXPECT_FALSE(fs::exists(state.recordFile())) << leftOut.how;
+  }
+}
+
+// Several devices of one run append through one writer: one record each, one whole chain.
+TEST(Record, HistoryShowsChecksAndExportsWhatWasRecorded) {
+  const StateFolder state;
+  SimulatedDevice good;
+  DeviceSettings refusing;
+  refusing.wrongChecksumAtPage = 3;
+  SimulatedDevice bad(refusing);
+  const ProgramRunResult write = runProgram({"write", good.path(), bad.path()}, state.environment());
+  EXPECT_EQ(write.exitCode, 5) << write.err;
+  ASSERT_EQ(state.records().size(), 2u);
+
+  const ProgramRunResult table = runProgram({"history"}, state.environment());
+  EXPECT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_THAT(table.out, ::testing::HasSubstr(good.path()));
+  EXPECT_THAT(table.out, ::testing::HasSubstr("wrong acknowledgement at page 4"));
+
+  const ProgramRunResult failedOnly = runProgram({"history", "--result", "failed", "--json"}, state.environment());
+  EXPECT_EQ(failedOnly.exitCode, 0) << failedOnly.err;
+  ASSERT_EQ(failedOnly.lines().size(), 1u) << failedOnly.out;
+  EXPECT_EQ(json::parse(failedOnly.lines()[0])["port"], bad.path());
+
+  const ProgramRunResult csv = runProgram({"history", "--csv"}, state.environment());
+  EXPECT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_THAT(csv.out, ::testing::StartsWith("\xEF\xBB\xBF" "start (UTC),port,"));
+  EXPECT_EQ(csv.lines().size(), 3u) << csv.out;  // the header and the two records
+
+  const ProgramRunResult intact = runProgram({"history", "--check"}, state.environment());
+  EXPECT_EQ(intact.exitCode, 0) << intact.err;
+  EXPECT_THAT(intact.out, ::testing::HasSubstr("intact: 2 records"));
+
+  // The first record made out to come from the window afterwards: the line after it names the edit.
+  std::string lines;
+  {
+    std::ifstream file(state.recordFile(), std::ios::binary);
+    lines.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  const std::string source = "\"source\":\"command line\"";
+  const std::size_t edited = lines.find(source);
+  ASSERT_LT(edited, lines.find('\n'));
+  lines.replace(edited, source.size(), "\"source\":\"window\"");
+  std::ofstream(state.recordFile(), std::ios::binary | std::ios::trunc) << lines;
+  const ProgramRunResult broken = runProgram({"history", "--check"}, state.environment());
+  EXPECT_EQ(broken.exitCode, 1) << broken.out << broken.err;
+  EXPECT_THAT(broken.out, ::testing::HasSubstr("line 2 does not follow"));
+}
+
+TEST(Record, BadHistoryOptionsAreUsageErrors) {
+  const StateFolder state;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"history", "--csv", "--json"},
+                                                    {"history", "--result", "maybe"},
+                                                    {"history", "--last", "0"}}) {
+    const ProgramRunResult run = runProgram(arguments, state.environment());
+    EXPECT_EQ(run.exitCode, 2) << arguments[1];
+  }
+  const ProgramRunResult help = runProgram({"history", "--help"}, state.environment());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, ::testing::HasSubstr("does not follow from the one before"));
 }
 
 TEST(Help, EveryCommandHasHelpWithTheExitCodes) {
