@@ -21,4 +21,7 @@ class LockedFile {
   // Writes `bytes` at the end in one write and flushes them to the disk. A write cut short is taken
   // back where the system allows it. False with the reason otherwise.
   virtual bool append(std::string_view bytes, std::string& error) = 0;
+  // Cuts the file to `length` bytes (the part of a line a killed writer left); false where the
+  // system does not allow it for a file opened for appending.
+  virtual bool cutTo(std::uint64_t length) = 0;
 };

@@ -37,14 +37,37 @@ std::string lastRecordHash(LockedFile& file, std::uint64_t size) {
   return std::string(kFirstPrevious);
 }
 
+// Where the last line that has its line end ends: 0 when there is none within the tail a record
+// line can span.
+std::uint64_t endOfLastWholeLine(LockedFile& file, std::uint64_t size) {
+  for (std::uint64_t end = size; end > 0;) {
+    const std::uint64_t from = end > kFirstLook ? end - kFirstLook : 0;
+    const std::string chunk = file.readAt(from, static_cast<std::size_t>(end - from));
+    if (const std::size_t newline = chunk.rfind('\n'); newline != std::string::npos) return from + newline + 1;
+    end = from;
+  }
+  return 0;
+}
+
 }  // namespace
 
 AppendOutcome appendRecord(const std::filesystem::path& path, const UpdateRecord& record) {
   std::string error;
   const std::unique_ptr<LockedFile> file = LockedFile::open(path, error);
   if (!file) return {false, error};
-  const std::uint64_t size = file->size();
-  const bool tornTail = size > 0 && file->readAt(size - 1, 1) != "\n";
+  std::uint64_t size = file->size();
+  bool tornTail = size > 0 && file->readAt(size - 1, 1) != "\n";
+  // A writer killed in the middle of its line left part of it: that record is absent, so the part
+  // goes (where the system can cut the file; elsewhere the line is ended and read as no record).
+  if (tornTail) {
+    const std::uint64_t wholeEnd = endOfLastWholeLine(*file, size);
+    const std::string tail = file->readAt(wholeEnd, static_cast<std::size_t>(size - wholeEnd));
+    // A whole record that only lost its line end (a power cut) stays: it is ended below.
+    if (!previousOf(tail) && file->cutTo(wholeEnd)) {
+      size = wholeEnd;
+      tornTail = false;
+    }
+  }
   std::string bytes = tornTail ? "\n" : "";
   bytes += recordLine(record, lastRecordHash(*file, size));
   bytes += '\n';

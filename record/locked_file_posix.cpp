@@ -67,6 +67,10 @@ class PosixLockedFile final : public LockedFile {
     return true;
   }
 
+  bool cutTo(std::uint64_t length) override {
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 && ::fsync(fd_) == 0;
+  }
+
  private:
   int fd_;
 };

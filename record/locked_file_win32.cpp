@@ -103,6 +103,9 @@ class Win32LockedFile final : public LockedFile {
     return true;
   }
 
+  // The file is open for appending only, which cannot cut it: the torn line is ended instead.
+  bool cutTo(std::uint64_t) override { return false; }
+
  private:
   HANDLE handle_;
   bool locked_ = false;

@@ -68,7 +68,15 @@ TEST_F(RecordFileTest, DeviceBytesThatAreNotUtf8StillMakeOneValidLine) {
 // A crash (or a power cut) can leave the last line cut short; the next record starts on a line of
 // its own and follows the last whole record, so the chain goes on over the torn piece. A record
 // that lost only its line end is whole, and the next one follows it.
-TEST_F(RecordFileTest, ATornLastLineIsEndedAndTheChainGoesOnOverIt) {
+// Where the system can cut a file opened for appending (POSIX), the piece a killed writer left goes;
+// elsewhere (Windows) it is ended and stays as a line that is no record.
+#ifdef _WIN32
+constexpr bool kTornPieceIsCut = false;
+#else
+constexpr bool kTornPieceIsCut = true;
+#endif
+
+TEST_F(RecordFileTest, ATornLastLineIsCutOrEndedAndTheChainGoesOnOverIt) {
   const struct {
     const char* name;
     int wholeRecordsBefore;
@@ -88,8 +96,9 @@ TEST_F(RecordFileTest, ATornLastLineIsEndedAndTheChainGoesOnOverIt) {
 
     ASSERT_TRUE(appendRecord(file_, sampleRecord(5)).written) << c.name;
     const std::vector<std::string> lines = linesOf(fileBytes(file_));
-    ASSERT_EQ(lines.size(), before.size() + 2) << c.name;
-    EXPECT_EQ(lines[before.size()], torn) << c.name << ": the torn piece stays as it was, on its own line";
+    const bool pieceCut = kTornPieceIsCut && !wholeRecord;
+    ASSERT_EQ(lines.size(), before.size() + (pieceCut ? 1 : 2)) << c.name;
+    if (!pieceCut) EXPECT_EQ(lines[before.size()], torn) << c.name << ": the torn piece stays as it was, on its own line";
     const std::string expected = wholeRecord      ? lineHash(torn)
                                  : before.empty() ? std::string(kFirstPrevious)
                                                   : lineHash(before.back());
@@ -97,7 +106,7 @@ TEST_F(RecordFileTest, ATornLastLineIsEndedAndTheChainGoesOnOverIt) {
 
     const ChainVerdict verdict = checkChain(readRecordFile(file_));
     EXPECT_TRUE(verdict.intact) << c.name << ": broken at line " << verdict.brokenLine;
-    const std::vector<std::size_t> skipped = wholeRecord ? std::vector<std::size_t>{} : std::vector{before.size() + 1};
+    const std::vector<std::size_t> skipped = wholeRecord || pieceCut ? std::vector<std::size_t>{} : std::vector{before.size() + 1};
     EXPECT_EQ(verdict.skippedLines, skipped) << c.name;
   }
 }
